@@ -1,0 +1,7 @@
+#pragma once
+
+#include "cli/CliContext.h"
+
+int cmdInit(CliContext &ctx);
+int cmdLogs(CliContext &ctx);
+int cmdList(CliContext &ctx);

@@ -1,0 +1,152 @@
+#include "cli/Commands.h"
+
+#include "storage/ProfileFile.h"
+#include "storage/TableNames.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+struct Command
+{
+    const char *name;
+    int (*run)(CliContext &);
+    const char *usage;
+};
+
+const Command commands[] = {
+    {"init", cmdInit, "init"},
+    {"logs", cmdLogs, "logs"},
+    {"list", cmdList, "list [--log NAME]"},
+};
+
+void printUsage(QTextStream &err)
+{
+    err << "usage: kestrilo-cli [--folder DIR] COMMAND [ARGS]\ncommands:\n";
+    for (const Command &c : commands)
+        err << "  " << c.usage << '\n';
+}
+
+} // namespace
+
+QString CliContext::takeOption(const QString &name)
+{
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == name) {
+            if (i + 1 >= args.size())
+                throw UsageError(name + QStringLiteral(" needs a value"));
+            const QString value = args[i + 1];
+            args.remove(i, 2);
+            return value;
+        }
+        if (args[i].startsWith(name + QLatin1Char('='))) {
+            const QString value = args[i].mid(name.size() + 1);
+            args.removeAt(i);
+            return value;
+        }
+    }
+    return QString();
+}
+
+bool CliContext::takeFlag(const QString &name)
+{
+    return args.removeAll(name) > 0;
+}
+
+void CliContext::rejectUnknownOptions(const QString &usage) const
+{
+    for (const QString &a : args)
+        if (a.startsWith(QLatin1String("--")))
+            throw UsageError(usage);
+}
+
+QString CliContext::takeLog()
+{
+    const QString log = takeOption(QStringLiteral("--log"));
+    if (!log.isNull())
+        return log;
+    const QString active = ProfileFile(folder + QStringLiteral("Kestrilo.ini"))
+                               .readString(QStringLiteral("Settings"), QStringLiteral("Active Log"));
+    return TableNames::logNameOfTable(active);
+}
+
+QString tsvEscape(const QString &value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (QChar c : value) {
+        switch (c.unicode()) {
+        case '\\': out += QLatin1String("\\\\"); break;
+        case '\t': out += QLatin1String("\\t"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        case '\n': out += QLatin1String("\\n"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    out.setEncoding(QStringConverter::Utf8);
+    err.setEncoding(QStringConverter::Utf8);
+
+    QStringList args = app.arguments().mid(1);
+    QString folder = QCoreApplication::applicationDirPath();
+    if (!args.isEmpty() && (args.first() == QLatin1String("--folder") || args.first().startsWith(QLatin1String("--folder=")))) {
+        if (args.first() == QLatin1String("--folder")) {
+            if (args.size() < 2) {
+                printUsage(err);
+                return 2;
+            }
+            folder = args.at(1);
+            args.remove(0, 2);
+        } else {
+            folder = args.first().mid(9);
+            args.removeFirst();
+        }
+    }
+    if (args.isEmpty()) {
+        printUsage(err);
+        return 2;
+    }
+    folder = QDir(folder).absolutePath();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+
+    const QString name = args.takeFirst();
+    for (const Command &c : commands) {
+        if (name != QLatin1String(c.name))
+            continue;
+        CliContext ctx{folder, args, out, err};
+        try {
+            const int rc = c.run(ctx);
+            out.flush();
+            return rc;
+        } catch (const UsageError &e) {
+            out.flush();
+            err << "usage: kestrilo-cli " << c.usage << '\n';
+            if (!e.message().isEmpty() && e.message() != QLatin1String(c.usage))
+                err << e.message() << '\n';
+            return 2;
+        } catch (const KestriloError &e) {
+            out.flush();
+            err << e.message() << '\n';
+            return 1;
+        } catch (const std::exception &e) {
+            out.flush();
+            err << e.what() << '\n';
+            return 1;
+        }
+    }
+    printUsage(err);
+    return 2;
+}

@@ -1,0 +1,26 @@
+# A folder's logic library: every source of the folder except its windows (scr*).
+function(kestrilo_logic_library folder)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.h)
+  list(FILTER sources EXCLUDE REGEX "/scr[^/]*$")
+  # A folder whose sources are still to come builds as an empty library.
+  add_library(kestrilo_${folder} STATIC ${sources} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  target_link_libraries(kestrilo_${folder} PUBLIC Qt6::Core ${ARGN})
+endfunction()
+
+# One test executable and one test per tests/<folder>/tst_*.cpp.
+function(kestrilo_tests folder)
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/tst_*.cpp)
+  foreach(src ${tests})
+    get_filename_component(name ${src} NAME_WE)
+    set(target ${folder}_${name})
+    add_executable(${target} ${src})
+    target_link_libraries(${target} PRIVATE kestrilo_testsupport ${ARGN})
+    add_test(NAME ${folder}/${name} COMMAND ${target})
+    if(folder STREQUAL "cli")
+      add_dependencies(${target} kestrilo-cli)
+    endif()
+    set_tests_properties(${folder}/${name} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
+      TIMEOUT 600)
+  endforeach()
+endfunction()
