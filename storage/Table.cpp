@@ -793,7 +793,8 @@ int Table::resolveCurrent() const
     }
     m_current = ids.indexOf(m_currentId);
     if (m_current < 0 && !ids.empty())
-        m_current = std::min(orderedPosition(m_values, m_currentId), int(ids.size()) - 1);
+        m_current = std::min(orderedPosition(m_state == State::Insert ? m_valuesBeforeInsert : m_values, m_currentId),
+                             int(ids.size()) - 1);
     return m_current;
 }
 
@@ -930,7 +931,12 @@ void Table::append()
 {
     checkOpen("append");
     checkBrowseMode();
-    resolveCurrent();
+    // After a post of a new record the walk is stale; re-reading it here for every
+    // append would make an import quadratic. The current record's values are kept, so
+    // it can still be placed when the walk is next needed.
+    if (!m_rowsStale)
+        resolveCurrent();
+    m_valuesBeforeInsert = m_values;
     m_values = QVector<QString>(m_fields.size());
     for (int i = 0; i < m_fields.size(); ++i)
         if (m_fields[i].type != FieldType::Date)
@@ -976,8 +982,16 @@ bool Table::post()
     if (!stmt)
         fail(QStringLiteral("Table has no fields"));
     sqlite3_reset(stmt);
-    for (int i = 0; i < m_values.size(); ++i)
-        bindText(stmt, i + 1, m_values[i]);
+    // The encoded values live until the step, so the store need not copy each one.
+    std::vector<QByteArray> utf8(size_t(m_values.size()));
+    for (int i = 0; i < m_values.size(); ++i) {
+        if (m_values[i].isNull()) {
+            sqlite3_bind_null(stmt, i + 1);
+            continue;
+        }
+        utf8[size_t(i)] = m_values[i].toUtf8();
+        sqlite3_bind_text(stmt, i + 1, utf8[size_t(i)].constData(), int(utf8[size_t(i)].size()), SQLITE_STATIC);
+    }
     if (m_state == State::Edit)
         sqlite3_bind_int64(stmt, int(m_values.size()) + 1, m_currentId);
     const int rc = sqlite3_step(stmt);
@@ -985,7 +999,7 @@ bool Table::post()
     sqlite3_clear_bindings(stmt);
     if (rc != SQLITE_DONE) {
         if ((rc & 0xff) == SQLITE_CONSTRAINT)
-            fail(QStringLiteral("Key violation"), rc);
+            throw KeyViolation(QStringLiteral("Key violation.\nTable: %1").arg(QDir::toNativeSeparators(m_path)));
         fail(QString(), rc);
     }
 

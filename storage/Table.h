@@ -224,6 +224,7 @@ private:
     State m_state = State::Inactive;
     QVector<QString> m_values;     // current record, or the pending one
     QVector<QString> m_original;   // the current record as stored, while editing
+    QVector<QString> m_valuesBeforeInsert; // the current record while a new one is pending
 
     QString m_filterText;
     std::vector<std::pair<int, QString>> m_filterTerms; // seen field, text
