@@ -23,6 +23,7 @@ const Command commands[] = {
     {"init", cmdInit, "init"},
     {"logs", cmdLogs, "logs"},
     {"list", cmdList, "list [--log NAME]"},
+    {"import", cmdImport, "import FILE --log NAME [--description T] [--location T] [--callsign-used C] [--contest ID] [--force-contest] [--replace]"},
 };
 
 void printUsage(QTextStream &err)
