@@ -106,12 +106,16 @@ void TfmMain::buildWindow()
         const auto handler = b.handler;
         connect(a, &QAction::triggered, this, [this, handler] { guard([&] { (this->*handler)(); }); });
     }
-    auto *spacer = new QWidget(ToolBar);
-    spacer->setFixedWidth(20);
-    ToolBar->addWidget(spacer);
+    auto space = [this](int width) {
+        auto *spacer = new QWidget(ToolBar);
+        spacer->setFixedWidth(width);
+        ToolBar->addWidget(spacer);
+    };
+    space(80);
 
     auto labelled = [this](const QString &caption, QWidget *control) {
         auto *box = new QWidget(ToolBar);
+        box->setFixedWidth(control->width() + 8);
         auto *layout = new QVBoxLayout(box);
         layout->setContentsMargins(4, 0, 4, 0);
         layout->setSpacing(0);
@@ -123,6 +127,7 @@ void TfmMain::buildWindow()
     DynFilterEdit1->setObjectName(QStringLiteral("DynFilterEdit1"));
     DynFilterEdit1->setFixedWidth(77);
     labelled(QStringLiteral("Search:"), DynFilterEdit1);
+    space(27);
     wwKeyCombo1 = new QComboBox(this);
     wwKeyCombo1->setObjectName(QStringLiteral("wwKeyCombo1"));
     wwKeyCombo1->setFixedWidth(121);
