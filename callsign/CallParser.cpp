@@ -47,18 +47,32 @@ bool isSuffixWord(QStringView part)
     return false;
 }
 
-// Prefix score of a mask's class part m against the call part c: 0 no, 1 the call is a
+// Prefix score of a mask's class part against the call part c: 0 no, 1 the call is a
 // shorter start of the mask, 2 the mask covers the call.
-int prefixScore(QStringView c, QStringView m)
+int prefixScore(QStringView c, const TPrefixMask &mask)
 {
+    const QStringView m = mask.classes();
     if (c.isEmpty() || m.isEmpty())
         return 0;
     qsizetype pos = 0;
-    for (QChar ch : c) {
-        if (pos >= m.size())
+    if (mask.Literal) {
+        // Each class is one character, so the walk is a plain comparison.
+        const qsizetype n = qMin(c.size(), m.size());
+        const QChar *cp = c.data();
+        const QChar *mp = m.data();
+        for (qsizetype i = 0; i < n; ++i)
+            if (cp[i] != mp[i])
+                return 0;
+        if (c.size() > m.size())
             return 2;
-        if (!PrefixMask::matchClass(m, pos, ch))
-            return 0;
+        pos = n;
+    } else {
+        for (QChar ch : c) {
+            if (pos >= m.size())
+                return 2;
+            if (!PrefixMask::matchClass(m, pos, ch))
+                return 0;
+        }
     }
     const QStringView rest = m.sliced(pos);
     if (rest.isEmpty() || rest == u".")
@@ -335,10 +349,8 @@ bool TCallParser::matches(const TPrefixEntry &entry, bool topLevel) const
     default:
         return false;
     }
-    for (const QString &mask : entry.MaskList) {
-        const qsizetype slash = mask.indexOf(QLatin1Char('/'));
-        const QStringView m = slash < 0 ? QStringView(mask) : QStringView(mask).first(slash);
-        const int p = prefixScore(m_callPart, m);
+    for (const TPrefixMask &mask : entry.MaskList) {
+        const int p = prefixScore(m_callPart, mask);
         if (p == 0)
             continue;
         if (p == 1) {
@@ -349,11 +361,11 @@ bool TCallParser::matches(const TPrefixEntry &entry, bool topLevel) const
         // A lone M or P after the call fits a mask without a portable part.
         int q;
         if (!m_hasPortable)
-            q = slash >= 0 ? 2 : 3;
-        else if (slash < 0)
+            q = mask.hasPortable() ? 2 : 3;
+        else if (!mask.hasPortable())
             q = (m_portablePart.size() == 2 && (m_portablePart[1] == QLatin1Char('M') || m_portablePart[1] == QLatin1Char('P'))) ? 3 : 1;
         else
-            q = m_portablePart == QStringView(mask).sliced(slash) ? 3 : 0;
+            q = m_portablePart == mask.portable() ? 3 : 0;
         if (q == 3)
             return true;
     }
@@ -375,7 +387,7 @@ void TCallParser::compose()
     for (qsizetype i = m_hits.size() - 1; i >= 0; --i) {
         if (m_hits[i].used)
             continue;
-        TPrefixData r;
+        TPrefixData &r = m_hitList.emplace_back();
         for (qint32 j = qint32(i); j >= 0; j = m_hits[j].parent) {
             Hit &h = m_hits[j];
             h.used = true;
@@ -410,6 +422,5 @@ void TCallParser::compose()
             }
             r.MoreNames += h.moreNames;
         }
-        m_hitList.append(r);
     }
 }

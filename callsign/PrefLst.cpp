@@ -270,7 +270,7 @@ QStringList TPrefixList::splitMasks(QStringView text)
 void TPrefixList::clear()
 {
     m_entries.clear();
-    m_entries.squeeze();
+    m_entries.shrink_to_fit();
     for (PPrefixArray &b : m_buckets)
         b.clear();
 }
@@ -310,6 +310,11 @@ bool TPrefixList::loadFromData(const QByteArray &data, QString *error)
     const QString text = QString::fromLatin1(data);
     const QStringView all(text);
     const qsizetype n = all.size();
+
+    // Room for every line at once, in whole steps of 500 slots: a big table is then
+    // neither moved while it grows nor grown one slot at a time.
+    const size_t lines = size_t(all.count(QLatin1Char('\n')) + all.count(QLatin1Char('\r')) + 1);
+    m_entries.reserve((lines + 499) / 500 * 500);
 
     qsizetype pos = 0;
     qsizetype lineNo = 0;
@@ -361,9 +366,6 @@ bool TPrefixList::loadFromData(const QByteArray &data, QString *error)
             return false;
         }
 
-        // Grows in whole steps of 500 slots, doubling, so a million lines stay linear.
-        if (m_entries.size() == m_entries.capacity())
-            m_entries.reserve(m_entries.capacity() + qMax<qsizetype>(500, m_entries.capacity()));
         TPrefixEntry &e = m_entries.emplace_back();
         e.SelfIndex = qint32(m_entries.size() - 1);
         e.Kind = quint8(kind);
@@ -381,9 +383,21 @@ bool TPrefixList::loadFromData(const QByteArray &data, QString *error)
         e.Data.AdifCode = col[9].toString();
         e.Data.Attr10 = col[10].toString();
         e.Masks = col[13].toString();
-        e.MaskList = splitMasks(e.Masks);
+        const QStringList masks = splitMasks(e.Masks);
+        e.MaskList.reserve(masks.size());
+        for (const QString &m : masks) {
+            TPrefixMask &pm = e.MaskList.emplace_back();
+            pm.Text = m;
+            const qsizetype slash = m.indexOf(QLatin1Char('/'));
+            pm.ClassEnd = qint32(slash < 0 ? m.size() : slash);
+            for (QChar c : pm.classes())
+                if (c == QLatin1Char('#') || c == QLatin1Char('?') || c == QLatin1Char('@') || c == QLatin1Char('['))
+                    pm.Literal = false;
+        }
     }
-    m_entries.squeeze();
+    // Cut to the entries in use where the dropped lines left much room unused.
+    if (m_entries.capacity() - m_entries.size() > m_entries.size() / 4)
+        m_entries.shrink_to_fit();
     linkEntries();
     buildBuckets();
     return true;
@@ -393,14 +407,14 @@ void TPrefixList::linkEntries()
 {
     // The nearest earlier entry of a smaller level is the parent. A stack of strictly
     // rising levels finds it without walking back over the table for every entry.
-    QVector<qint32> open;
+    std::vector<qint32> open;
     for (TPrefixEntry &e : m_entries) {
-        while (!open.isEmpty() && m_entries[open.last()].Level >= e.Level)
-            open.removeLast();
-        e.Parent = (e.Level == 0 || open.isEmpty()) ? -1 : open.last();
+        while (!open.empty() && m_entries[open.back()].Level >= e.Level)
+            open.pop_back();
+        e.Parent = (e.Level == 0 || open.empty()) ? -1 : open.back();
         if (e.Parent >= 0)
             m_entries[e.Parent].Children.append(e.SelfIndex);
-        open.append(e.SelfIndex);
+        open.push_back(e.SelfIndex);
     }
 }
 
@@ -411,10 +425,9 @@ void TPrefixList::buildBuckets()
     for (const TPrefixEntry &e : std::as_const(m_entries)) {
         if (e.Kind != 1 && e.Kind != 6)
             continue;
-        for (const QString &mask : e.MaskList) {
+        for (const TPrefixMask &mask : e.MaskList) {
             // Only the classes before the portable part can start a callsign.
-            const qsizetype slash = mask.indexOf(QLatin1Char('/'));
-            const QStringView classes = QStringView(mask).first(slash < 0 ? mask.size() : slash);
+            const QStringView classes = mask.classes();
             if (classes.isEmpty())
                 continue;
             qsizetype pos = 0;

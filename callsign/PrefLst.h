@@ -6,6 +6,7 @@
 #include <QVector>
 
 #include <array>
+#include <vector>
 #include <climits>
 
 // The descriptive record of one prefix-table entry; the call parser's result record too,
@@ -33,6 +34,20 @@ struct TPrefixData
     bool hasPosition() const { return X != NoPosition; }
 };
 
+// One mask of an entry, prepared at load for matching.
+struct TPrefixMask
+{
+    QString Text;
+    // Where the portable part (from the first "/") begins; Text.size() when there is none.
+    qint32 ClassEnd = 0;
+    // The class part holds no "#", "?", "@" or "[": every class is the character itself.
+    bool Literal = true;
+
+    QStringView classes() const { return QStringView(Text).first(ClassEnd); }
+    QStringView portable() const { return QStringView(Text).sliced(ClassEnd); }
+    bool hasPortable() const { return ClassEnd < Text.size(); }
+};
+
 // One loaded line of the prefix table.
 struct TPrefixEntry
 {
@@ -45,10 +60,11 @@ struct TPrefixEntry
     QVector<qint32> Children;
     // Masks split by the comma-list rules once at load, empty items left out; matching
     // walks these instead of splitting the text on every lookup.
-    QStringList MaskList;
+    QVector<TPrefixMask> MaskList;
 };
 
-using TPrefixArray = QVector<TPrefixEntry>;
+// A std::vector, which moves its entries when it grows (a QList copies them on reserve).
+using TPrefixArray = std::vector<TPrefixEntry>;
 using PPrefixArray = QVector<const TPrefixEntry *>;
 
 // The in-memory prefix table "prefix.lst": entries linked to their enclosing entries, and
