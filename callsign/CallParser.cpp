@@ -172,13 +172,13 @@ QString TCallParser::lookupString(const QString &call)
 
 QString TCallParser::rewrite(const QString &call, QString s)
 {
-    // 3, 4. Maritime mobile has no territory; Antarctica has its own entity code.
+    // Maritime mobile has no territory; Antarctica has its own entity code. Both look
+    // at the call as logged, before cleaning.
     if (call.endsWith(QLatin1String("/MM")))
         return QString();
     if (call.endsWith(QLatin1String("/ANT")))
         return QStringLiteral("ADIF013");
 
-    // 5 - 7.
     if (s.size() < 2 || s.startsWith(QLatin1Char('/')) || s.contains(QLatin1String("//")))
         return QString();
     if (s.endsWith(QLatin1Char('/')))
@@ -192,7 +192,7 @@ QString TCallParser::rewrite(const QString &call, QString s)
     for (QStringView p : QStringView(s).tokenize(QLatin1Char('/')))
         parts.append(p);
 
-    // 8, 9. Operating suffixes go, from the last part back; the first part always stays.
+    // Operating suffixes go, from the last part back; the first part always stays.
     for (qsizetype i = parts.size() - 1; i >= 1; --i)
         if (isSuffixWord(parts[i]))
             parts.remove(i);
@@ -202,14 +202,14 @@ QString TCallParser::rewrite(const QString &call, QString s)
     QString b = parts.size() > 1 ? parts[1].toString() : QString();
     const QStringView c = parts.size() > 2 ? parts[2] : QStringView();
 
-    // 10, 11.
     if (c.size() > 1)
         return QString();
+    // "/0M" after an HK call (Malpelo) and "/G" after an FR call (Glorioso) stay whole.
     if ((a.startsWith(QLatin1String("HK")) && b == QLatin1String("0M"))
         || (a.startsWith(QLatin1String("FR")) && b == QLatin1String("G")))
         return a + QLatin1Char('/') + b;
 
-    // 12. An area digit replaces the call's own digit.
+    // An area digit replaces the call's own digit.
     if (b.size() == 1 && isDigit(b[0])) {
         if (!c.isEmpty() && isDigit(c[0]))
             return QString();
@@ -225,7 +225,7 @@ QString TCallParser::rewrite(const QString &call, QString s)
         b.clear();
     }
 
-    // 13. A bare one-letter prefix stands for its zero district.
+    // A bare one-letter prefix stands for its zero district.
     if (a.size() == 1 && inSet(a[0], u"BFGIKMNRUW"))
         a += QLatin1Char('0');
     else if (b.size() == 1 && c.size() == 1 && inSet(b[0], u"BFGIKMNRUW"))
@@ -233,7 +233,7 @@ QString TCallParser::rewrite(const QString &call, QString s)
     else if (b.size() == 1 && inSet(b[0], u"FGIKNUW"))
         b += QLatin1Char('0');
 
-    // 14 - 16.
+    // The shorter of two long parts is the prefix; a one-character part stays behind it.
     const QString &base = (b.size() > 1 && b.size() < a.size()) ? b : a;
     if (base.size() < 2)
         return QString();

@@ -39,7 +39,8 @@ public:
     // when the rules reject the call.
     static QString lookupString(const QString &call);
 
-    // Step one of the rewriting, shared by the call list and the rules.
+    // The call trimmed of blanks and control characters, a to z upper-cased and inner
+    // blanks dropped: what the call list is searched with and the rules start from.
     static QString cleanCall(const QString &call);
 
 private:
