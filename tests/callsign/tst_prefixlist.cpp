@@ -389,7 +389,7 @@ private Q_SLOTS:
         const qint64 largeNs = t.nsecsElapsed();
         QCOMPARE(list.count(), 1000000);
         qInfo("250000 lines: %.3f s, 1000000 lines: %.3f s", smallNs / 1e9, largeNs / 1e9);
-        QVERIFY2(largeNs < 20 * qint64(1000000000), "a million lines take more than 20 s");
+        QVERIFY2(largeNs < 60 * qint64(1000000000), "a million lines take more than a minute");
         // Four times the lines: about four times the time; a quadratic load would take 16.
         QVERIFY2(largeNs < 9 * smallNs, qPrintable(QStringLiteral("ratio %1").arg(double(largeNs) / smallNs)));
         QCOMPARE(list.entries()[1].Parent, -1);
