@@ -152,6 +152,8 @@ private Q_SLOTS:
         QTest::newRow("portable part equal to the mask's") << "HK3ABC/0M" << "Malpelo" << "" << "" << none << 1;
         QTest::newRow("no portable part for a portable mask") << "HK3ABC" << "Colombia" << "" << "" << none << 1;
         QTest::newRow("other portable part") << "HK3ABC/P" << "Colombia" << "" << "" << none << 1;
+        QTest::newRow("one-class mask with a portable part") << "E5ABC/P" << "Slash Land" << "" << "" << none << 1;
+        QTest::newRow("its portable part is needed") << "E5ABC" << "" << "" << "" << none << 0;
         QTest::newRow("unknown one-letter portable part") << "K9XYZ/R" << "" << "" << "" << none << 0;
         QTest::newRow("portable M") << "K9XYZ/M" << "United States" << "" << "" << none << 1;
         QTest::newRow("maritime mobile") << "K9XYZ/MM" << "" << "" << "" << none << 0;

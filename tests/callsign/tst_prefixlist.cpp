@@ -18,7 +18,7 @@ const QByteArray header = "h1\nh2\nh3\n";
 enum {
     UnitedStates, Southeast, Carolinas, Charlotte, Tidewater, Keys, KeyWest, NewYorkCity, Upstate,
     NestedSix, Hawaii, GhostLand, GhostTown, Anguilla, ExactIsle, Malpelo, Colombia, Antarctica,
-    RangeLand, DashLand, NoPositionLand, Second291, FixtureCount
+    RangeLand, DashLand, NoPositionLand, Second291, SlashLand, FixtureCount
 };
 
 QByteArray readFixture()
@@ -133,6 +133,10 @@ private Q_SLOTS:
         QCOMPARE(list.candidates(QLatin1Char('Q'), QLatin1Char('9')).size(), 1);
         // The portable part of a mask does not decide its buckets.
         QCOMPARE(bucketsOf(list, Malpelo), QStringList({"HK"}));
+        QStringList slash;
+        for (QChar second : TPrefixList::Alphabet)
+            slash.append(QLatin1Char('E') + second);
+        QCOMPARE(bucketsOf(list, SlashLand), slash);
         QCOMPARE(bucketsOf(list, NestedSix), QStringList({"K7"}));
 
         // Sub-areas are reached through their parents only.
