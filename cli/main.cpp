@@ -23,6 +23,7 @@ const Command commands[] = {
     {"init", cmdInit, "init"},
     {"logs", cmdLogs, "logs"},
     {"list", cmdList, "list [--log NAME]"},
+    {"parse", cmdParse, "parse [--prefix-file F] [--call-file F] [CALL ...]"},
 };
 
 void printUsage(QTextStream &err)
