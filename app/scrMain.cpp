@@ -11,6 +11,7 @@
 #include "app/scrOptions.h"
 #include "app/scrRecordDelete.h"
 #include "app/scrTextEdit.h"
+#include "callsign/CallParser.h"
 #include "callsign/scrGetQRZ.h"
 #include "qsl/scrCreateOutput.h"
 #include "qsl/scrMarkContacts.h"
@@ -299,6 +300,8 @@ void TfmMain::FormCreate()
     openAtStart(tbPrintQue, true);
     openAtStart(tbPrintQueMulti, false);
     openAtStart(tbOptions, false);
+    callParser = std::make_unique<TCallParser>(m_programFolder);
+    callParser->setPrefixFile(QStringLiteral("prefix.lst"));
     fillOrderSelector();
 }
 

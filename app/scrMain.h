@@ -79,7 +79,7 @@ public:
     DataSource *dsPrintQue = nullptr;
     DataSource *dsPrintQueMulti = nullptr;
 
-    TCallParser *callParser = nullptr; // owned; set up at creation
+    std::unique_ptr<TCallParser> callParser;
 
     // The other windows, created once at start in their fixed order.
     TfmEdit *fmEdit = nullptr;
