@@ -24,6 +24,7 @@ const Command commands[] = {
     {"logs", cmdLogs, "logs"},
     {"list", cmdList, "list [--log NAME]"},
     {"import", cmdImport, "import FILE --log NAME [--description T] [--location T] [--callsign-used C] [--contest ID] [--force-contest] [--replace]"},
+    {"parse", cmdParse, "parse [--prefix-file F] [--call-file F] [CALL ...]"},
 };
 
 void printUsage(QTextStream &err)
