@@ -1373,16 +1373,22 @@ void Table::refresh()
 void Table::beginTransaction()
 {
     checkOpen("start a transaction");
-    if (m_transactionDepth++ == 0)
+    if (m_transactionDepth++ == 0) {
         exec(QStringLiteral("BEGIN"));
+        // A bulk walk over a big log would otherwise spill and re-read pages all along;
+        // the cache goes back to its usual size when the walk ends.
+        exec(QStringLiteral("PRAGMA cache_size=-32768"));
+    }
 }
 
 void Table::commitTransaction()
 {
     if (!m_db || m_transactionDepth == 0)
         return;
-    if (--m_transactionDepth == 0)
+    if (--m_transactionDepth == 0) {
         exec(QStringLiteral("COMMIT"));
+        exec(QStringLiteral("PRAGMA cache_size=-2000"));
+    }
 }
 
 void Table::disableControls() { ++m_disabled; }

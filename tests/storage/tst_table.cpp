@@ -54,6 +54,7 @@ private Q_SLOTS:
     void primaryKeyIsExactAndUnique_data();
     void primaryKeyIsExactAndUnique();
     void failedPostLeavesRecordPending();
+    void runOfAppendsStaysLinearAndPlaced();
     void walkOrders_data();
     void walkOrders();
     void postTakingRecordOutOfFilterMovesOn_data();
@@ -235,13 +236,51 @@ void TestTable::failedPostLeavesRecordPending()
     t.setText(QStringLiteral("Call"), QStringLiteral("K1ABC"));
     t.setText(QStringLiteral("Time_on"), QStringLiteral("12:00"));
     t.setText(QStringLiteral("Name"), QStringLiteral("Bob"));
-    QVERIFY_THROWS_EXCEPTION(StoreError, t.post());
+    QVERIFY_THROWS_EXCEPTION(KeyViolation, t.post());
     QCOMPARE(t.state(), Table::State::Insert);
     QCOMPARE(t.text(QStringLiteral("Name")), QStringLiteral("Bob"));
     t.setText(QStringLiteral("Time_on"), QStringLiteral("12:01"));
     t.post();
     QCOMPARE(t.state(), Table::State::Browse);
     QCOMPARE(t.recordCount(), 2);
+}
+
+void TestTable::runOfAppendsStaysLinearAndPlaced()
+{
+    TestFolder folder;
+    folder.createLog(QStringLiteral("log"), {qso(QStringLiteral("A1A"), QStringLiteral("2020-01-01"), QStringLiteral("1"), QStringLiteral("Y")),
+                                             qso(QStringLiteral("C1C"), QStringLiteral("2020-01-01"), QStringLiteral("1"), QStringLiteral("Y"))});
+    Table t;
+    openLog(t, folder);
+    t.setFilter(QStringLiteral("printQsl = 'Y'"));
+    QElapsedTimer timer;
+    timer.start();
+    {
+        BulkTransaction transaction(t);
+        for (int i = 0; i < 20000; ++i) {
+            t.append();
+            t.setText(QStringLiteral("Call"), QStringLiteral("B%1").arg(i, 5, 10, QLatin1Char('0')));
+            t.post();
+        }
+    }
+    // Re-reading the walk at every append made this quadratic (tens of seconds).
+    QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+
+    // The last record posted is outside the filter; while a new one is pending, the
+    // current record is still placed where it sorts (before C1C), not where the pending
+    // one would.
+    QSignalSpy current(&t, &Table::currentChanged);
+    t.disableControls();
+    t.append();
+    t.setText(QStringLiteral("Call"), QStringLiteral("0AA"));
+    t.enableControls();
+    QCOMPARE(current.size(), 1);
+    QCOMPARE(current.first().first().toInt(), 1);
+    t.cancel();
+    QCOMPARE(t.recordCount(), 2);
+    QCOMPARE(t.recNo(), 2);
+    t.setFilter(QString());
+    QCOMPARE(t.recordCount(), 20002);
 }
 
 void TestTable::walkOrders_data()
