@@ -9,6 +9,7 @@
 #include "callsign/CallParser.h"
 #include "storage/Layouts.h"
 #include "storage/Table.h"
+#include "tools/CtyConverter.h"
 #include "tools/ProgramFolder.h"
 
 #include <QCoreApplication>
@@ -271,12 +272,21 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString folder = dir.path() + QLatin1Char('/');
     setUpProgramFolder(folder, QStringLiteral(KESTRILO_CTY_CSV));
-    if (!QFileInfo::exists(folder + QStringLiteral("prefix.lst")))
-        std::printf("note: no prefix.lst in the program folder; the country lookup finds nothing\n");
+    QString error;
+    if (!writePrefixListFromCty(QStringLiteral(KESTRILO_CTY_CSV), folder + QStringLiteral("prefix.lst"), &error))
+        qFatal("cannot make prefix.lst from %s: %s", KESTRILO_CTY_CSV, qPrintable(error));
 
     TCallParser parser(folder);
     parser.setPrefixFile(folder + QStringLiteral("prefix.lst"));
-    const std::vector<Contact> contacts = generate(countryLookupOf(parser));
+    int found = 0;
+    const auto lookup = countryLookupOf(parser);
+    const std::vector<Contact> contacts = generate([&](const QString &call) {
+        const QString c = lookup(call);
+        found += c.isNull() ? 0 : 1;
+        return c;
+    });
+    std::printf("prefix table: %lld entries; the parser names a country for %d of %d calls\n",
+                static_cast<long long>(parser.prefixList().count()), found, recordCount);
     const QString adifFile = folder + QStringLiteral("bench.adi");
     {
         QFile f(adifFile);
