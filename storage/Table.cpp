@@ -955,7 +955,6 @@ void Table::append()
 {
     checkOpen("append");
     checkBrowseMode();
-    resolveCurrent();
     m_values = QVector<QString>(m_fields.size());
     for (int i = 0; i < m_fields.size(); ++i)
         if (m_fields[i].type != FieldType::Date)
