@@ -72,7 +72,10 @@ QString CliContext::takeLog()
         return log;
     const QString active = ProfileFile(folder + QStringLiteral("Kestrilo.ini"))
                                .readString(QStringLiteral("Settings"), QStringLiteral("Active Log"));
-    return TableNames::logNameOfTable(active);
+    const QString name = TableNames::logNameOfTable(active);
+    if (name.isEmpty())
+        throw KestriloError(QStringLiteral("No log is active: name one with --log NAME"));
+    return name;
 }
 
 QString tsvEscape(const QString &value)

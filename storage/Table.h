@@ -96,8 +96,8 @@ public:
     void last();
     bool eof() const { return m_eof; }
     bool bof() const { return m_bof; }
-    bool isEmpty() const { return rowIds().empty(); }
-    int recordCount() const { return int(rowIds().size()); }
+    bool isEmpty() const { return recordCount() == 0; }
+    int recordCount() const;
     int recNo() const; // 1-based; 0 when there is no current record
     void setRecNo(int recNo);
     int currentRow() const { return m_current; } // 0-based, -1 when none
@@ -143,7 +143,7 @@ public:
     bool controlsDisabled() const { return m_disabled > 0; }
 
     // Row access for views, without moving the cursor (0-based rows of the walk).
-    QVector<QVariant> readRow(int row) const;
+    QVector<QString> readRow(int row) const; // values of the seen fields, blank as null
     Bookmark rowBookmark(int row) const;
     int rowOfBookmark(Bookmark bookmark) const; // -1 when not in the walk
 
@@ -164,40 +164,46 @@ Q_SIGNALS:
 
 private:
     friend class Field;
-    struct Filter;
+    class RowIds;
 
     void openFile(bool exclusive);
     void checkOpen(const char *what) const;
-    void checkBrowse(const char *what) const;
+    void checkBrowseMode();
     void readLayout();
+    void applyOrder();
     void loadRowIds() const;
-    const std::vector<qint64> &rowIds() const;
-    void loadCurrent();
-    void setCurrent(int row, bool notify = true);
-    bool passesFilter(const QVector<QVariant> &values) const;
-    int orderedPosition(const QVector<QVariant> &values, qint64 rowid) const;
-    int compareOrder(const QVector<QVariant> &a, qint64 rowA, const QVector<QVariant> &b, qint64 rowB) const;
-    QString orderByClause() const;
-    QString whereClause(QVector<QVariant> &binds) const;
-    void emitLayoutReset();
-    void emitCurrent();
+    const RowIds &rowIds() const;
+    int resolveCurrent() const;
+    void loadValues(qint64 rowid, QVector<QString> &values) const;
+    void moveTo(int row);
+    bool passesFilter(const QVector<QString> &values) const;
+    int orderedPosition(const QVector<QString> &values, qint64 rowid) const;
+    int compareOrder(const QVector<QString> &a, qint64 rowA, const QVector<QString> &b, qint64 rowB) const;
+    bool orderValuesEqual(const QVector<QString> &a, const QVector<QString> &b) const;
+    QString selectIdsSql() const;
+    void bindFilter(sqlite3_stmt *stmt, int first) const;
+    void notifyReset();
+    void notifyCurrent();
+    void notifyRow(int row);
+    void setState(State state);
     sqlite3_stmt *prepare(const QString &sql) const;
     void exec(const QString &sql) const;
-    [[noreturn]] void fail(const QString &what) const;
+    [[noreturn]] void fail(const QString &what, int rc = 0) const;
     void finalizeStatements();
-    int columnOfStored(const QString &name) const;
+    void setValue(int index, const QString &value);
+    QString resolvedPath() const;
 
     QString m_tableName;
     QString m_folder;
     FieldDefs m_declared;
-    FieldDefs m_fields;           // fields seen (declared ones, or the stored layout)
-    QVector<int> m_storedColumn;  // stored column of each seen field
-    QStringList m_storedNames;
+    FieldDefs m_fields;           // fields seen: the declared ones, or the stored layout
+    QStringList m_storedColumns;  // stored column name of each seen field
     QHash<QString, int> m_fieldIndex; // lower-case name -> seen field
     QString m_storedName;
+    QString m_path;               // file of the open table
+    IndexDefs m_indexes;          // stored indexes of the open table
     QString m_indexName;
-    QStringList m_orderFields;    // stored names of the order's fields
-    QVector<int> m_orderColumns;  // seen-field index of each order field, -1 if not seen
+    QVector<int> m_orderFields;   // seen-field indexes of the current order
 
     sqlite3 *m_db = nullptr;
     bool m_exclusive = false;
@@ -207,27 +213,25 @@ private:
     mutable sqlite3_stmt *m_insert = nullptr;
     mutable sqlite3_stmt *m_delete = nullptr;
 
-    mutable std::vector<qint64> m_rowIds;
-    mutable bool m_rowIdsStale = true;
-    mutable QHash<qint64, int> m_rowOfId;
-    mutable bool m_rowOfIdStale = true;
-    qint64 m_pendingCurrentId = -1;  // current record to find again after a reload
+    std::unique_ptr<RowIds> m_rows;
+    mutable bool m_rowsStale = true;
+    mutable int m_current = -1;           // row of m_currentId in the walk, when resolved
+    mutable bool m_currentResolved = false;
+    qint64 m_currentId = -1;
 
-    int m_current = -1;
     bool m_eof = true;
     bool m_bof = true;
     State m_state = State::Inactive;
-    QVector<QVariant> m_values;     // current record (seen fields), or the pending one
-    QVector<QVariant> m_original;
-    qint64 m_currentId = -1;
+    QVector<QString> m_values;     // current record, or the pending one
+    QVector<QString> m_original;   // the current record as stored, while editing
 
     QString m_filterText;
     std::vector<std::pair<int, QString>> m_filterTerms; // seen field, text
     int m_containsField = -1;
+    QString m_containsFieldName;
     QString m_containsText;
 
     int m_disabled = 0;
-    bool m_resetWhileDisabled = false;
 };
 
 // Keeps one transaction open over a bulk walk and commits it also when an error stops

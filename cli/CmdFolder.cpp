@@ -1,0 +1,54 @@
+#include "cli/Commands.h"
+
+#include "storage/Layouts.h"
+#include "storage/LogList.h"
+#include "storage/Table.h"
+#include "storage/TableNames.h"
+#include "tools/ProgramFolder.h"
+
+int cmdInit(CliContext &ctx)
+{
+    const QString cty = ctx.takeOption(QStringLiteral("--cty"));
+    ctx.rejectUnknownOptions(QStringLiteral("init"));
+    if (!ctx.args.isEmpty())
+        throw UsageError(QStringLiteral("init"));
+    const QStringList created = setUpProgramFolder(ctx.folder, cty.isNull() ? defaultCtyCsvPath() : cty);
+    for (const QString &f : created)
+        ctx.out << "created " << f << '\n';
+    return 0;
+}
+
+int cmdLogs(CliContext &ctx)
+{
+    ctx.rejectUnknownOptions(QStringLiteral("logs"));
+    if (!ctx.args.isEmpty())
+        throw UsageError(QStringLiteral("logs"));
+    for (const LogEntry &log : listLogs(ctx.folder))
+        ctx.out << tsvEscape(log.name) << '\t' << tsvEscape(log.description) << '\t' << tsvEscape(log.location) << '\n';
+    return 0;
+}
+
+int cmdList(CliContext &ctx)
+{
+    const QString log = ctx.takeLog();
+    ctx.rejectUnknownOptions(QStringLiteral("list [--log NAME]"));
+    if (!ctx.args.isEmpty())
+        throw UsageError(QStringLiteral("list [--log NAME]"));
+    Table contacts;
+    contacts.setDatabaseName(ctx.folder);
+    contacts.setTableName(TableNames::tableOfLog(log));
+    contacts.setFieldDefs(Layouts::contactFieldObjects());
+    contacts.open();
+    const QStringList names = Layouts::contactFieldNames();
+    ctx.out << names.join(QLatin1Char('\t')) << '\n';
+    for (int row = 0; row < contacts.recordCount(); ++row) {
+        const QVector<QString> values = contacts.readRow(row);
+        for (int i = 0; i < values.size(); ++i) {
+            if (i)
+                ctx.out << '\t';
+            ctx.out << tsvEscape(values[i]);
+        }
+        ctx.out << '\n';
+    }
+    return 0;
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+struct LogEntry
+{
+    QString name;
+    QString description;
+    QString location;
+};
+
+// The logs of a program folder: every "*.ini" of any attribute, matched without regard
+// to case, except exactly "Kestrilo.ini", in the order the file system gives them.
+QVector<LogEntry> listLogs(const QString &programFolder);

@@ -1,0 +1,1377 @@
+#include "storage/Table.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace {
+
+const QString primaryIndexStored = QStringLiteral("pk");
+const QString blankKeyIndexStored = QStringLiteral("pk_blank");
+const QString indexPrefix = QStringLiteral("idx_");
+
+QString quoted(const QString &name)
+{
+    QString q = name;
+    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+QString columnText(sqlite3_stmt *stmt, int col)
+{
+    if (sqlite3_column_type(stmt, col) == SQLITE_NULL)
+        return QString();
+    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(stmt, col));
+    const int bytes = sqlite3_column_bytes(stmt, col);
+    QString s = QString::fromUtf8(data, bytes);
+    if (s.isNull())
+        s = QLatin1String("");
+    return s;
+}
+
+void bindText(sqlite3_stmt *stmt, int pos, const QString &value)
+{
+    if (value.isNull()) {
+        sqlite3_bind_null(stmt, pos);
+        return;
+    }
+    const QByteArray utf8 = value.toUtf8();
+    sqlite3_bind_text(stmt, pos, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+QString declaredType(const FieldDef &d)
+{
+    switch (d.type) {
+    case FieldType::Date: return QStringLiteral("DATE");
+    case FieldType::Memo: return QStringLiteral("MEMO");
+    case FieldType::Text: break;
+    }
+    return d.width > 0 ? QStringLiteral("TEXT(%1)").arg(d.width) : QStringLiteral("TEXT");
+}
+
+FieldDef parseDeclared(const QString &name, const QString &type)
+{
+    const QString t = type.trimmed().toUpper();
+    if (t == QLatin1String("DATE"))
+        return {name, FieldType::Date, 0};
+    if (t == QLatin1String("MEMO"))
+        return {name, FieldType::Memo, 0};
+    static const QRegularExpression textWidth(QStringLiteral("^(?:VAR)?(?:TEXT|CHAR|CHARACTER)\\s*\\(\\s*(\\d+)\\s*\\)$"));
+    const auto m = textWidth.match(t);
+    if (m.hasMatch())
+        return {name, FieldType::Text, m.captured(1).toInt()};
+    return {name, FieldType::Text, 0};
+}
+
+QString cutToWidth(const QString &value, int width)
+{
+    if (width <= 0 || value.size() <= width)
+        return value;
+    qsizetype cut = width;
+    // Never leave half of a surrogate pair behind.
+    if (value.at(cut - 1).isHighSurrogate())
+        --cut;
+    return value.left(cut);
+}
+
+const char *typeName(FieldType t)
+{
+    switch (t) {
+    case FieldType::Date: return "Date";
+    case FieldType::Memo: return "Memo";
+    case FieldType::Text: break;
+    }
+    return "Text";
+}
+
+} // namespace
+
+// The ordered, filtered row ids of the walk, with a gap at the last edit, so that a walk
+// which takes each record out of the view (or puts records in) stays linear.
+class Table::RowIds
+{
+public:
+    void assign(std::vector<qint64> ids)
+    {
+        m_data = std::move(ids);
+        m_gapStart = m_gapEnd = m_data.size();
+    }
+    size_t size() const { return m_data.size() - (m_gapEnd - m_gapStart); }
+    bool empty() const { return size() == 0; }
+    qint64 at(size_t i) const { return i < m_gapStart ? m_data[i] : m_data[i + (m_gapEnd - m_gapStart)]; }
+    void erase(size_t i)
+    {
+        moveGap(i);
+        ++m_gapEnd;
+    }
+    void insert(size_t i, qint64 id)
+    {
+        if (m_gapStart == m_gapEnd) {
+            const size_t grow = std::max<size_t>(64, m_data.size() / 8);
+            const size_t tail = m_data.size() - m_gapEnd;
+            m_data.resize(m_data.size() + grow);
+            std::move_backward(m_data.begin() + m_gapEnd, m_data.begin() + m_gapEnd + tail, m_data.end());
+            m_gapEnd += grow;
+        }
+        moveGap(i);
+        m_data[m_gapStart++] = id;
+    }
+    int indexOf(qint64 id) const
+    {
+        for (size_t i = 0; i < m_gapStart; ++i)
+            if (m_data[i] == id)
+                return int(i);
+        for (size_t i = m_gapEnd; i < m_data.size(); ++i)
+            if (m_data[i] == id)
+                return int(i - (m_gapEnd - m_gapStart));
+        return -1;
+    }
+
+private:
+    void moveGap(size_t i)
+    {
+        if (i < m_gapStart) {
+            const size_t n = m_gapStart - i;
+            std::move_backward(m_data.begin() + i, m_data.begin() + m_gapStart, m_data.begin() + m_gapEnd);
+            m_gapStart -= n;
+            m_gapEnd -= n;
+        } else if (i > m_gapStart) {
+            const size_t n = i - m_gapStart;
+            std::move(m_data.begin() + m_gapEnd, m_data.begin() + m_gapEnd + n, m_data.begin() + m_gapStart);
+            m_gapStart += n;
+            m_gapEnd += n;
+        }
+    }
+
+    std::vector<qint64> m_data;
+    size_t m_gapStart = 0;
+    size_t m_gapEnd = 0;
+};
+
+// ---- Field ----
+
+QString Field::name() const { return m_table->m_fields.at(m_index).name; }
+FieldType Field::type() const { return m_table->m_fields.at(m_index).type; }
+int Field::width() const { return m_table->m_fields.at(m_index).width; }
+
+QString Field::asString() const
+{
+    m_table->checkOpen("read a field");
+    const QString &v = m_table->m_values.at(m_index);
+    return v.isNull() ? QLatin1String("") : v;
+}
+
+void Field::setAsString(const QString &value)
+{
+    if (type() == FieldType::Date) {
+        const QString t = value.trimmed();
+        if (t.isEmpty()) {
+            clear();
+            return;
+        }
+        QDate d = QDate::fromString(t, Qt::ISODate);
+        if (!d.isValid())
+            d = QDate::fromString(t, QStringLiteral("yyyyMMdd"));
+        if (!d.isValid())
+            throw ConvertError(QStringLiteral("'%1' is not a valid date").arg(value));
+        setAsDate(d);
+        return;
+    }
+    m_table->setValue(m_index, cutToWidth(value.isNull() ? QLatin1String("") : value, width()));
+}
+
+QDate Field::asDate() const
+{
+    m_table->checkOpen("read a field");
+    const QString &v = m_table->m_values.at(m_index);
+    if (v.isEmpty())
+        return QDate(1899, 12, 30);
+    const QDate d = QDate::fromString(v, Qt::ISODate);
+    if (!d.isValid())
+        throw ConvertError(QStringLiteral("'%1' is not a valid date").arg(v));
+    return d;
+}
+
+void Field::setAsDate(const QDate &value)
+{
+    m_table->setValue(m_index, value.isValid() ? value.toString(Qt::ISODate) : QString());
+}
+
+bool Field::isNull() const
+{
+    m_table->checkOpen("read a field");
+    return m_table->m_values.at(m_index).isEmpty();
+}
+
+void Field::clear()
+{
+    m_table->setValue(m_index, type() == FieldType::Date ? QString() : QLatin1String(""));
+}
+
+// ---- Table: binding ----
+
+Table::Table(QObject *parent) : QObject(parent), m_rows(std::make_unique<RowIds>()) {}
+
+Table::Table(const QString &tableName, QObject *parent) : Table(parent)
+{
+    m_tableName = tableName;
+}
+
+Table::~Table()
+{
+    try {
+        close();
+    } catch (...) {
+    }
+}
+
+void Table::setTableName(const QString &name)
+{
+    if (isOpen())
+        throw StoreError(QStringLiteral("Cannot change the name of the open table %1").arg(m_path));
+    m_tableName = name;
+}
+
+void Table::setDatabaseName(const QString &folder)
+{
+    if (isOpen())
+        throw StoreError(QStringLiteral("Cannot change the folder of the open table %1").arg(m_path));
+    m_folder = folder;
+}
+
+QString Table::resolvedPath() const
+{
+    QString name = m_tableName;
+    if (!name.endsWith(QLatin1String(".db"), Qt::CaseInsensitive))
+        name += QLatin1String(".db");
+    if (QFileInfo(name).isAbsolute())
+        return QDir::cleanPath(name);
+    const QString base = m_folder.isEmpty() ? QDir::currentPath() : m_folder;
+    return QDir::cleanPath(QDir(base).absoluteFilePath(name));
+}
+
+QString Table::fileName() const
+{
+    const QString path = resolvedPath();
+    if (QFileInfo::exists(path))
+        return path;
+    // Names match without regard to case, as they did where the tables come from.
+    const QFileInfo fi(path);
+    const QDir dir = fi.dir();
+    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &e : entries)
+        if (e.compare(fi.fileName(), Qt::CaseInsensitive) == 0)
+            return dir.absoluteFilePath(e);
+    return path;
+}
+
+bool Table::exists() const
+{
+    return QFileInfo(fileName()).isFile();
+}
+
+QString Table::storedName() const
+{
+    QString base = QFileInfo(fileName()).fileName();
+    if (base.endsWith(QLatin1String(".db"), Qt::CaseInsensitive))
+        base.chop(3);
+    return base;
+}
+
+// ---- Table: low level ----
+
+sqlite3_stmt *Table::prepare(const QString &sql) const
+{
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK)
+        fail(QString(), rc);
+    return stmt;
+}
+
+void Table::exec(const QString &sql) const
+{
+    char *msg = nullptr;
+    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &msg);
+    sqlite3_free(msg);
+    if (rc != SQLITE_OK)
+        fail(QString(), rc);
+}
+
+void Table::fail(const QString &what, int rc) const
+{
+    const QString file = m_path.isEmpty() ? fileName() : m_path;
+    QString text = what;
+    if (text.isEmpty()) {
+        const int code = rc ? rc : (m_db ? sqlite3_errcode(m_db) : SQLITE_ERROR);
+        switch (code & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            text = QStringLiteral("Table is in use by another program");
+            break;
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT:
+            text = QStringLiteral("File is not a table or is damaged");
+            break;
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+        case SQLITE_CANTOPEN:
+            text = QStringLiteral("Cannot open or write the table file");
+            break;
+        case SQLITE_FULL:
+            text = QStringLiteral("The disk is full");
+            break;
+        default:
+            text = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(code));
+        }
+    }
+    throw StoreError(QStringLiteral("%1.\nTable: %2").arg(text, QDir::toNativeSeparators(file)));
+}
+
+void Table::finalizeStatements()
+{
+    for (sqlite3_stmt **s : {&m_selectRow, &m_update, &m_insert, &m_delete}) {
+        sqlite3_finalize(*s);
+        *s = nullptr;
+    }
+}
+
+void Table::checkOpen(const char *what) const
+{
+    if (!m_db)
+        throw StoreError(QStringLiteral("Cannot %1: the table %2 is not open")
+                             .arg(QLatin1String(what), QFileInfo(fileName()).fileName()));
+}
+
+// ---- Table: open and close ----
+
+void Table::open() { openFile(false); }
+void Table::openExclusive() { openFile(true); }
+
+void Table::openFile(bool exclusive)
+{
+    if (isOpen())
+        return;
+    m_path = fileName();
+    if (!QFileInfo(m_path).isFile()) {
+        const QString path = m_path;
+        m_path.clear();
+        throw StoreError(QStringLiteral("Table does not exist.\nTable: %1").arg(QDir::toNativeSeparators(path)));
+    }
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(m_path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    m_db = db;
+    try {
+        if (rc != SQLITE_OK)
+            fail(QString(), rc);
+        sqlite3_extended_result_codes(m_db, 1);
+        sqlite3_busy_timeout(m_db, exclusive ? 200 : 2000);
+        if (exclusive) {
+            // Held from the first transaction until the connection closes, so no other
+            // process can open the table meanwhile.
+            exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
+            exec(QStringLiteral("BEGIN EXCLUSIVE"));
+            exec(QStringLiteral("COMMIT"));
+        }
+        exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        readLayout();
+        applyOrder();
+    } catch (...) {
+        finalizeStatements();
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        m_path.clear();
+        m_fields.clear();
+        throw;
+    }
+    m_exclusive = exclusive;
+    m_transactionDepth = 0;
+    m_rowsStale = true;
+    m_currentResolved = false;
+    m_currentId = -1;
+    setState(State::Browse);
+    notifyReset();
+    first();
+}
+
+void Table::readLayout()
+{
+    // The table inside the file is named after the file.
+    const QString wanted = storedName();
+    sqlite3_stmt *stmt = prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"));
+    m_storedName.clear();
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const QString name = columnText(stmt, 0);
+        if (name.compare(wanted, Qt::CaseInsensitive) == 0)
+            m_storedName = name;
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE)
+        fail(QString(), rc);
+    if (m_storedName.isEmpty())
+        fail(QStringLiteral("File holds no table named %1").arg(wanted));
+
+    FieldDefs stored;
+    stmt = prepare(QStringLiteral("SELECT name, type FROM pragma_table_info(?)"));
+    bindText(stmt, 1, m_storedName);
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        stored << parseDeclared(columnText(stmt, 0), columnText(stmt, 1));
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE)
+        fail(QString(), rc);
+
+    m_fields.clear();
+    m_storedColumns.clear();
+    m_fieldIndex.clear();
+    auto findStored = [&](const QString &name) -> const FieldDef * {
+        for (const FieldDef &d : stored)
+            if (d.name.compare(name, Qt::CaseInsensitive) == 0)
+                return &d;
+        return nullptr;
+    };
+    if (m_declared.isEmpty()) {
+        m_fields = stored;
+        for (const FieldDef &d : stored)
+            m_storedColumns << d.name;
+    } else {
+        for (const FieldDef &d : m_declared) {
+            const FieldDef *s = findStored(d.name);
+            if (!s)
+                fail(QStringLiteral("Field '%1' not found").arg(d.name));
+            if (s->type != d.type)
+                fail(QStringLiteral("Field '%1' is of type %2, expected %3")
+                         .arg(d.name, QLatin1String(typeName(s->type)), QLatin1String(typeName(d.type))));
+            m_fields << d;
+            m_storedColumns << s->name;
+        }
+    }
+    for (int i = 0; i < m_fields.size(); ++i)
+        m_fieldIndex.insert(m_fields[i].name.toLower(), i);
+
+    // Stored indexes.
+    m_indexes.clear();
+    stmt = prepare(QStringLiteral("SELECT name, partial FROM pragma_index_list(?)"));
+    bindText(stmt, 1, m_storedName);
+    QStringList names;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        if (sqlite3_column_int(stmt, 1) == 0)
+            names << columnText(stmt, 0);
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE)
+        fail(QString(), rc);
+    for (const QString &stored : names) {
+        IndexDef def;
+        if (stored == primaryIndexStored)
+            def.primary = true;
+        else if (stored.startsWith(indexPrefix))
+            def.name = stored.mid(indexPrefix.size());
+        else
+            continue;
+        stmt = prepare(QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"));
+        bindText(stmt, 1, stored);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            def.fields << columnText(stmt, 0);
+        sqlite3_finalize(stmt);
+        m_indexes << def;
+    }
+    std::stable_sort(m_indexes.begin(), m_indexes.end(),
+                     [](const IndexDef &a, const IndexDef &b) { return a.primary && !b.primary; });
+
+    QStringList cols;
+    QStringList marks;
+    for (const QString &c : m_storedColumns) {
+        cols << quoted(c);
+        marks << QStringLiteral("?");
+    }
+    const QString t = quoted(m_storedName);
+    QStringList sets;
+    for (const QString &c : cols)
+        sets << c + QLatin1String("=?");
+    if (!cols.isEmpty()) {
+        m_selectRow = prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?").arg(cols.join(QLatin1Char(',')), t));
+        m_update = prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?").arg(t, sets.join(QLatin1Char(','))));
+        m_insert = prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(t, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+    }
+    m_delete = prepare(QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(t));
+
+    // Filters name fields; they take effect against the new layout.
+    const QString filterText = m_filterText;
+    m_filterTerms.clear();
+    m_filterText.clear();
+    if (!filterText.isEmpty())
+        setFilter(filterText);
+    m_containsField = m_containsFieldName.isEmpty() ? -1 : m_fieldIndex.value(m_containsFieldName.toLower(), -1);
+}
+
+void Table::applyOrder()
+{
+    m_orderFields.clear();
+    if (!m_db)
+        return;
+    const IndexDef *index = nullptr;
+    for (const IndexDef &d : m_indexes)
+        if (m_indexName.isEmpty() ? d.primary : d.name.compare(m_indexName, Qt::CaseInsensitive) == 0)
+            index = &d;
+    if (!index) {
+        if (m_indexName.isEmpty())
+            return; // no primary key: the order of insertion
+        fail(QStringLiteral("Index '%1' does not exist").arg(m_indexName));
+    }
+    for (const QString &f : index->fields) {
+        const int i = m_fieldIndex.value(f.toLower(), -1);
+        if (i < 0)
+            fail(QStringLiteral("Index field '%1' is not a field of the table").arg(f));
+        m_orderFields << i;
+    }
+}
+
+void Table::close()
+{
+    if (!m_db)
+        return;
+    while (m_transactionDepth > 0)
+        commitTransaction();
+    finalizeStatements();
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    m_exclusive = false;
+    m_path.clear();
+    m_fields.clear();
+    m_storedColumns.clear();
+    m_fieldIndex.clear();
+    m_indexes.clear();
+    m_values.clear();
+    m_original.clear();
+    m_rows->assign({});
+    m_rowsStale = true;
+    m_current = -1;
+    m_currentResolved = false;
+    m_currentId = -1;
+    m_eof = m_bof = true;
+    setState(State::Inactive);
+    notifyReset();
+}
+
+// ---- Table: structure ----
+
+void Table::createTable(const FieldDefs &fields, const IndexDefs &indexes)
+{
+    if (isOpen())
+        throw StoreError(QStringLiteral("Cannot create the open table %1").arg(m_path));
+    const QString path = resolvedPath();
+    const QString existing = fileName();
+    for (const QString &p : {existing, path})
+        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+            QFile::remove(p + QLatin1String(suffix));
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    m_db = db;
+    m_path = path;
+    try {
+        if (rc != SQLITE_OK)
+            fail(QString(), rc);
+        const QString t = quoted(storedName());
+        QStringList cols;
+        for (const FieldDef &d : fields) {
+            QString c = quoted(d.name) + QLatin1Char(' ') + declaredType(d);
+            if (d.type == FieldType::Text)
+                c += QLatin1String(" DEFAULT ''");
+            cols << c;
+        }
+        exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        exec(QStringLiteral("BEGIN"));
+        exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(t, cols.join(QLatin1String(", "))));
+        for (const IndexDef &idx : indexes) {
+            QStringList f;
+            for (const QString &n : idx.fields)
+                f << quoted(n);
+            if (idx.primary) {
+                exec(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)").arg(quoted(primaryIndexStored), t, f.join(QLatin1Char(','))));
+                // A blank date is stored as NULL, which a unique index lets repeat; key
+                // parts that are dates are held unique among the blank ones as well.
+                QStringList others;
+                QStringList blanks;
+                for (const QString &n : idx.fields) {
+                    const auto it = std::find_if(fields.begin(), fields.end(), [&](const FieldDef &d) { return d.name.compare(n, Qt::CaseInsensitive) == 0; });
+                    if (it != fields.end() && it->type == FieldType::Date)
+                        blanks << quoted(n) + QLatin1String(" IS NULL");
+                    else
+                        others << quoted(n);
+                }
+                if (!blanks.isEmpty() && !others.isEmpty())
+                    exec(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3) WHERE %4")
+                             .arg(quoted(blankKeyIndexStored), t, others.join(QLatin1Char(',')), blanks.join(QLatin1String(" AND "))));
+            } else {
+                exec(QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(quoted(indexPrefix + idx.name), t, f.join(QLatin1Char(','))));
+            }
+        }
+        exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        m_path.clear();
+        throw;
+    }
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    m_path.clear();
+}
+
+void Table::emptyTable()
+{
+    if (isOpen()) {
+        checkBrowseMode();
+        exec(QStringLiteral("DELETE FROM %1").arg(quoted(m_storedName)));
+        m_rows->assign({});
+        m_rowsStale = false;
+        m_currentId = -1;
+        m_current = -1;
+        m_currentResolved = true;
+        m_values = QVector<QString>(m_fields.size());
+        m_eof = m_bof = true;
+        notifyReset();
+        notifyCurrent();
+        return;
+    }
+    open();
+    try {
+        exec(QStringLiteral("DELETE FROM %1").arg(quoted(m_storedName)));
+    } catch (...) {
+        close();
+        throw;
+    }
+    close();
+}
+
+void Table::addIndex(const QString &name, const QStringList &fields)
+{
+    if (isOpen())
+        throw StoreError(QStringLiteral("Cannot add an index to the open table %1").arg(m_path));
+    const FieldDefs declared = m_declared;
+    m_declared.clear();
+    const QString order = m_indexName;
+    m_indexName.clear();
+    try {
+        openFile(false);
+    } catch (...) {
+        m_declared = declared;
+        m_indexName = order;
+        throw;
+    }
+    try {
+        QStringList cols;
+        for (const QString &f : fields) {
+            const int i = m_fieldIndex.value(f.toLower(), -1);
+            if (i < 0)
+                fail(QStringLiteral("Field '%1' not found").arg(f));
+            cols << quoted(m_storedColumns.at(i));
+        }
+        const QString stored = quoted(indexPrefix + name);
+        exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(stored));
+        exec(QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(stored, quoted(m_storedName), cols.join(QLatin1Char(','))));
+    } catch (...) {
+        close();
+        m_declared = declared;
+        m_indexName = order;
+        throw;
+    }
+    close();
+    m_declared = declared;
+    m_indexName = order;
+}
+
+IndexDefs Table::indexDefs() const { return m_indexes; }
+
+void Table::setIndexName(const QString &name)
+{
+    if (name.compare(m_indexName, Qt::CaseInsensitive) == 0 && !m_orderFields.isEmpty() == isOpen())
+        return;
+    const QString previous = m_indexName;
+    m_indexName = name;
+    if (!isOpen())
+        return;
+    checkBrowseMode();
+    try {
+        applyOrder();
+    } catch (...) {
+        m_indexName = previous;
+        applyOrder();
+        throw;
+    }
+    m_rowsStale = true;
+    m_currentResolved = false;
+    notifyReset();
+    notifyCurrent();
+}
+
+QStringList Table::indexFieldNames() const
+{
+    QStringList names;
+    for (int i : m_orderFields)
+        names << m_fields.at(i).name;
+    return names;
+}
+
+// ---- Table: the walk ----
+
+QString Table::selectIdsSql() const
+{
+    QString sql = QStringLiteral("SELECT rowid FROM ") + quoted(m_storedName);
+    QStringList where;
+    for (const auto &term : m_filterTerms)
+        where << quoted(m_storedColumns.at(term.first)) + QLatin1String(" IS ?");
+    if (m_containsField >= 0 && !m_containsText.isEmpty())
+        where << QLatin1String("instr(") + quoted(m_storedColumns.at(m_containsField)) + QLatin1String(", ?) > 0");
+    if (!where.isEmpty())
+        sql += QLatin1String(" WHERE ") + where.join(QLatin1String(" AND "));
+    QStringList order;
+    for (int i : m_orderFields)
+        order << quoted(m_storedColumns.at(i));
+    order << QStringLiteral("rowid");
+    sql += QLatin1String(" ORDER BY ") + order.join(QLatin1Char(','));
+    return sql;
+}
+
+void Table::bindFilter(sqlite3_stmt *stmt, int first) const
+{
+    int pos = first;
+    for (const auto &term : m_filterTerms) {
+        // A blank date is NULL; a text compares as stored.
+        const bool isDate = m_fields.at(term.first).type == FieldType::Date;
+        bindText(stmt, pos++, isDate && term.second.isEmpty() ? QString() : term.second);
+    }
+    if (m_containsField >= 0 && !m_containsText.isEmpty())
+        bindText(stmt, pos++, m_containsText);
+}
+
+void Table::loadRowIds() const
+{
+    sqlite3_stmt *stmt = prepare(selectIdsSql());
+    bindFilter(stmt, 1);
+    std::vector<qint64> ids;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        ids.push_back(sqlite3_column_int64(stmt, 0));
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE)
+        fail(QString(), rc);
+    m_rows->assign(std::move(ids));
+    m_rowsStale = false;
+    m_currentResolved = false;
+}
+
+int Table::recordCount() const
+{
+    return m_db ? int(rowIds().size()) : 0;
+}
+
+const Table::RowIds &Table::rowIds() const
+{
+    if (m_db && m_rowsStale)
+        loadRowIds();
+    return *m_rows;
+}
+
+// The row of the current record in the walk. A current record that left the view since
+// (its row ids were re-read) is placed where it would sort: on the record after it.
+int Table::resolveCurrent() const
+{
+    const RowIds &ids = rowIds();
+    if (m_currentResolved)
+        return m_current;
+    m_currentResolved = true;
+    if (m_currentId < 0) {
+        m_current = ids.empty() ? -1 : 0;
+        return m_current;
+    }
+    m_current = ids.indexOf(m_currentId);
+    if (m_current < 0 && !ids.empty())
+        m_current = std::min(orderedPosition(m_values, m_currentId), int(ids.size()) - 1);
+    return m_current;
+}
+
+void Table::loadValues(qint64 rowid, QVector<QString> &values) const
+{
+    values.resize(m_fields.size());
+    if (!m_selectRow)
+        return;
+    sqlite3_reset(m_selectRow);
+    sqlite3_bind_int64(m_selectRow, 1, rowid);
+    const int rc = sqlite3_step(m_selectRow);
+    if (rc == SQLITE_ROW) {
+        for (int i = 0; i < values.size(); ++i)
+            values[i] = columnText(m_selectRow, i);
+    } else {
+        sqlite3_reset(m_selectRow);
+        if (rc != SQLITE_DONE)
+            fail(QString(), rc);
+        fail(QStringLiteral("Record not found; it was deleted by another program"));
+    }
+    sqlite3_reset(m_selectRow);
+}
+
+void Table::moveTo(int row)
+{
+    const RowIds &ids = rowIds();
+    if (row < 0 || ids.empty()) {
+        m_current = -1;
+        m_currentId = -1;
+        m_values = QVector<QString>(m_fields.size());
+    } else {
+        m_current = std::min(row, int(ids.size()) - 1);
+        m_currentId = ids.at(size_t(m_current));
+        loadValues(m_currentId, m_values);
+    }
+    m_currentResolved = true;
+    notifyCurrent();
+}
+
+void Table::checkBrowseMode()
+{
+    if (m_state == State::Edit || m_state == State::Insert) {
+        if (m_values != m_original)
+            post();
+        else
+            cancel();
+    }
+}
+
+void Table::first()
+{
+    checkOpen("move");
+    checkBrowseMode();
+    moveTo(0);
+    m_bof = true;
+    m_eof = isEmpty();
+}
+
+void Table::last()
+{
+    checkOpen("move");
+    checkBrowseMode();
+    moveTo(recordCount() - 1);
+    m_eof = true;
+    m_bof = isEmpty();
+}
+
+void Table::next()
+{
+    checkOpen("move");
+    checkBrowseMode();
+    const int row = resolveCurrent();
+    if (row + 1 < recordCount()) {
+        moveTo(row + 1);
+        m_bof = m_eof = false;
+    } else {
+        m_eof = true;
+        if (isEmpty())
+            m_bof = true;
+    }
+}
+
+void Table::prior()
+{
+    checkOpen("move");
+    checkBrowseMode();
+    const int row = resolveCurrent();
+    if (row > 0) {
+        moveTo(row - 1);
+        m_bof = m_eof = false;
+    } else {
+        m_bof = true;
+        if (isEmpty())
+            m_eof = true;
+    }
+}
+
+int Table::recNo() const
+{
+    if (!m_db || m_state == State::Insert)
+        return 0;
+    return resolveCurrent() + 1;
+}
+
+void Table::setRecNo(int recNo)
+{
+    checkOpen("move");
+    checkBrowseMode();
+    moveTo(recNo - 1);
+    m_bof = m_current <= 0;
+    m_eof = isEmpty();
+}
+
+// ---- Table: changes ----
+
+void Table::setState(State state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    if (!controlsDisabled())
+        Q_EMIT stateChanged();
+}
+
+void Table::setValue(int index, const QString &value)
+{
+    checkOpen("set a field");
+    if (m_state != State::Edit && m_state != State::Insert)
+        throw StoreError(QStringLiteral("Table %1 is not in edit or insert mode").arg(QFileInfo(m_path).fileName()));
+    m_values[index] = value;
+}
+
+void Table::append()
+{
+    checkOpen("append");
+    checkBrowseMode();
+    resolveCurrent();
+    m_values = QVector<QString>(m_fields.size());
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].type != FieldType::Date)
+            m_values[i] = QLatin1String("");
+    m_original = m_values;
+    setState(State::Insert);
+}
+
+void Table::edit()
+{
+    checkOpen("edit");
+    if (m_state == State::Edit || m_state == State::Insert)
+        return;
+    if (m_currentId < 0) {
+        // An empty table has nothing to edit: editing starts a new record.
+        append();
+        return;
+    }
+    m_original = m_values;
+    setState(State::Edit);
+}
+
+void Table::cancel()
+{
+    if (m_state != State::Edit && m_state != State::Insert)
+        return;
+    if (m_state == State::Edit)
+        m_values = m_original;
+    else if (m_currentId >= 0)
+        loadValues(m_currentId, m_values);
+    else
+        m_values = QVector<QString>(m_fields.size());
+    setState(State::Browse);
+    notifyCurrent();
+}
+
+bool Table::post()
+{
+    checkOpen("post");
+    if (m_state != State::Edit && m_state != State::Insert)
+        return true;
+    sqlite3_stmt *stmt = m_state == State::Insert ? m_insert : m_update;
+    if (!stmt)
+        fail(QStringLiteral("Table has no fields"));
+    sqlite3_reset(stmt);
+    for (int i = 0; i < m_values.size(); ++i)
+        bindText(stmt, i + 1, m_values[i]);
+    if (m_state == State::Edit)
+        sqlite3_bind_int64(stmt, int(m_values.size()) + 1, m_currentId);
+    const int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (rc != SQLITE_DONE) {
+        if ((rc & 0xff) == SQLITE_CONSTRAINT)
+            fail(QStringLiteral("Key violation"), rc);
+        fail(QString(), rc);
+    }
+
+    const bool inserted = m_state == State::Insert;
+    const bool passes = passesFilter(m_values);
+    if (inserted) {
+        // Where the new record sorts is found when the walk is next needed, so that a
+        // run of appends (an import) costs no lookups.
+        m_currentId = sqlite3_last_insert_rowid(m_db);
+        m_rowsStale = true;
+        m_currentResolved = false;
+        setState(State::Browse);
+        notifyReset();
+        notifyCurrent();
+        return passes;
+    }
+
+    const bool orderChanged = !orderValuesEqual(m_values, m_original);
+    m_original = m_values;
+    setState(State::Browse);
+    if (passes && !orderChanged) {
+        if (!m_rowsStale && m_currentResolved)
+            notifyRow(m_current);
+        else
+            notifyReset();
+        return true;
+    }
+    if (!passes && !m_rowsStale) {
+        const int row = resolveCurrent();
+        if (row >= 0) {
+            m_rows->erase(size_t(row));
+            if (!orderChanged) {
+                // The walk goes on with the record that followed.
+                moveTo(row);
+                m_eof = row >= recordCount();
+                if (isEmpty())
+                    m_bof = true;
+                notifyReset();
+                return false;
+            }
+        }
+    }
+    m_rowsStale = true;
+    m_currentResolved = false;
+    if (!passes) {
+        const int row = resolveCurrent();
+        moveTo(row);
+        m_eof = row < 0 || isEmpty();
+    }
+    notifyReset();
+    notifyCurrent();
+    return passes;
+}
+
+void Table::deleteRecord()
+{
+    checkOpen("delete");
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    if (m_state == State::Edit)
+        cancel();
+    if (m_currentId < 0)
+        fail(QStringLiteral("Cannot delete: the table is empty"));
+    const int row = resolveCurrent();
+    sqlite3_reset(m_delete);
+    sqlite3_bind_int64(m_delete, 1, m_currentId);
+    const int rc = sqlite3_step(m_delete);
+    sqlite3_reset(m_delete);
+    if (rc != SQLITE_DONE)
+        fail(QString(), rc);
+    if (row >= 0)
+        m_rows->erase(size_t(row));
+    notifyReset();
+    moveTo(row >= recordCount() ? recordCount() - 1 : row);
+    m_eof = isEmpty() || row >= recordCount();
+    m_bof = isEmpty();
+}
+
+// ---- Table: fields ----
+
+Field Table::findField(const QString &name)
+{
+    const int i = m_fieldIndex.value(name.trimmed().toLower(), -1);
+    return i < 0 ? Field() : Field(this, i);
+}
+
+Field Table::fieldByName(const QString &name)
+{
+    checkOpen("find a field");
+    Field f = findField(name);
+    if (!f.isValid())
+        throw StoreError(QStringLiteral("Field '%1' not found.\nTable: %2").arg(name, QDir::toNativeSeparators(m_path)));
+    return f;
+}
+
+void Table::copyFieldsFrom(Table &source)
+{
+    for (int i = 0; i < source.fieldCount(); ++i) {
+        Field target = findField(source.m_fields.at(i).name);
+        if (!target.isValid())
+            continue;
+        const QString &v = source.m_values.at(i);
+        if (target.type() == FieldType::Date || source.m_fields.at(i).type == FieldType::Date)
+            target.setAsString(v.isNull() ? QString() : v);
+        else
+            target.setAsString(v);
+    }
+}
+
+bool Table::findKey(const QStringList &values)
+{
+    checkOpen("find a key");
+    checkBrowseMode();
+    const IndexDef *primary = nullptr;
+    for (const IndexDef &d : m_indexes)
+        if (d.primary)
+            primary = &d;
+    if (!primary)
+        fail(QStringLiteral("Table has no primary key"));
+    QString sql = QStringLiteral("SELECT rowid FROM ") + quoted(m_storedName) + QLatin1String(" WHERE ");
+    QStringList terms;
+    QVector<QString> binds;
+    for (qsizetype k = 0; k < primary->fields.size() && k < values.size(); ++k) {
+        const int i = m_fieldIndex.value(primary->fields[k].toLower(), -1);
+        if (i < 0)
+            fail(QStringLiteral("Key field '%1' is not a field of the table").arg(primary->fields[k]));
+        QString v = values[k];
+        if (m_fields.at(i).type == FieldType::Date && v.trimmed().isEmpty())
+            v = QString();
+        else if (m_fields.at(i).type != FieldType::Date)
+            v = cutToWidth(v, m_fields.at(i).width);
+        terms << quoted(m_storedColumns.at(i)) + QLatin1String(" IS ?");
+        binds << v;
+    }
+    for (const auto &term : m_filterTerms) {
+        terms << quoted(m_storedColumns.at(term.first)) + QLatin1String(" IS ?");
+        binds << (m_fields.at(term.first).type == FieldType::Date && term.second.isEmpty() ? QString() : term.second);
+    }
+    if (m_containsField >= 0 && !m_containsText.isEmpty()) {
+        terms << QLatin1String("instr(") + quoted(m_storedColumns.at(m_containsField)) + QLatin1String(", ?) > 0");
+        binds << m_containsText;
+    }
+    sql += terms.join(QLatin1String(" AND ")) + QLatin1String(" LIMIT 1");
+    sqlite3_stmt *stmt = prepare(sql);
+    for (int b = 0; b < binds.size(); ++b)
+        bindText(stmt, b + 1, binds[b]);
+    const int rc = sqlite3_step(stmt);
+    const qint64 id = rc == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        fail(QString(), rc);
+    if (id < 0)
+        return false;
+    // The row in the walk is found only when the walk needs it.
+    m_currentId = id;
+    m_currentResolved = false;
+    loadValues(id, m_values);
+    m_bof = m_eof = false;
+    notifyCurrent();
+    return true;
+}
+
+// ---- Table: filters ----
+
+void Table::setFilter(const QString &expression)
+{
+    std::vector<std::pair<int, QString>> terms;
+    const QString expr = expression.trimmed();
+    if (!expr.isEmpty()) {
+        static const QRegularExpression term(QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*=\\s*'((?:[^']|'')*)'\\s*(?:(?i:and)\\s+|$)"));
+        qsizetype pos = 0;
+        while (pos < expr.size()) {
+            const auto m = term.match(expr.mid(pos));
+            if (!m.hasMatch())
+                throw StoreError(QStringLiteral("Invalid filter expression: %1").arg(expression));
+            const QString name = m.captured(1);
+            QString text = m.captured(2);
+            text.replace(QLatin1String("''"), QLatin1String("'"));
+            if (isOpen()) {
+                const int i = m_fieldIndex.value(name.toLower(), -1);
+                if (i < 0)
+                    throw StoreError(QStringLiteral("Field '%1' not found.\nTable: %2").arg(name, QDir::toNativeSeparators(m_path)));
+                terms.emplace_back(i, text);
+            }
+            pos += m.capturedLength(0);
+        }
+    }
+    m_filterText = expr;
+    m_filterTerms = std::move(terms);
+    if (isOpen()) {
+        checkBrowseMode();
+        m_rowsStale = true;
+        m_currentId = -1;
+        m_currentResolved = false;
+        notifyReset();
+        first();
+    }
+}
+
+void Table::setContainsFilter(const QString &field, const QString &text)
+{
+    if (field.compare(m_containsFieldName, Qt::CaseInsensitive) == 0 && text == m_containsText)
+        return;
+    m_containsFieldName = field;
+    m_containsText = text;
+    if (!isOpen())
+        return;
+    m_containsField = m_fieldIndex.value(field.toLower(), -1);
+    if (m_containsField < 0 && !text.isEmpty())
+        throw StoreError(QStringLiteral("Field '%1' not found.\nTable: %2").arg(field, QDir::toNativeSeparators(m_path)));
+    checkBrowseMode();
+    m_rowsStale = true;
+    m_currentId = -1;
+    m_currentResolved = false;
+    notifyReset();
+    first();
+}
+
+bool Table::passesFilter(const QVector<QString> &values) const
+{
+    for (const auto &term : m_filterTerms) {
+        const QString &v = values.at(term.first);
+        if (m_fields.at(term.first).type == FieldType::Date && term.second.isEmpty()) {
+            if (!v.isNull())
+                return false;
+        } else if (v.isNull() || v != term.second) {
+            return false;
+        }
+    }
+    if (m_containsField >= 0 && !m_containsText.isEmpty())
+        return values.at(m_containsField).contains(m_containsText, Qt::CaseSensitive);
+    return true;
+}
+
+// ---- Table: order ----
+
+bool Table::orderValuesEqual(const QVector<QString> &a, const QVector<QString> &b) const
+{
+    for (int i : m_orderFields)
+        if (a.at(i) != b.at(i) || a.at(i).isNull() != b.at(i).isNull())
+            return false;
+    return true;
+}
+
+int Table::compareOrder(const QVector<QString> &a, qint64 rowA, const QVector<QString> &b, qint64 rowB) const
+{
+    for (int i : m_orderFields) {
+        const QString &x = a.at(i);
+        const QString &y = b.at(i);
+        if (x.isNull() != y.isNull())
+            return x.isNull() ? -1 : 1; // blanks sort first, as the store sorts NULL
+        const int c = QString::compare(x.toUtf8(), y.toUtf8()); // the store compares bytes
+        if (c != 0)
+            return c < 0 ? -1 : 1;
+    }
+    return rowA < rowB ? -1 : (rowA > rowB ? 1 : 0);
+}
+
+// The row a record with these values would take in the walk: the count of rows sorting
+// before it.
+int Table::orderedPosition(const QVector<QString> &values, qint64 rowid) const
+{
+    const RowIds &ids = *m_rows;
+    int lo = 0;
+    int hi = int(ids.size());
+    QVector<QString> probe;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        const qint64 id = ids.at(size_t(mid));
+        loadValues(id, probe);
+        if (compareOrder(probe, id, values, rowid) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+// ---- Table: bookmarks and rows ----
+
+Table::Bookmark Table::bookmark() const
+{
+    return m_db ? m_currentId : NoBookmark;
+}
+
+bool Table::bookmarkValid(Bookmark bookmark) const
+{
+    return m_db && bookmark >= 0 && rowIds().indexOf(bookmark) >= 0;
+}
+
+bool Table::gotoBookmark(Bookmark bookmark)
+{
+    checkOpen("go to a bookmark");
+    checkBrowseMode();
+    const int row = bookmark < 0 ? -1 : rowIds().indexOf(bookmark);
+    if (row < 0)
+        return false;
+    moveTo(row);
+    m_bof = m_eof = false;
+    return true;
+}
+
+QVector<QString> Table::readRow(int row) const
+{
+    QVector<QString> values;
+    const RowIds &ids = rowIds();
+    if (row < 0 || size_t(row) >= ids.size())
+        return values;
+    loadValues(ids.at(size_t(row)), values);
+    return values;
+}
+
+Table::Bookmark Table::rowBookmark(int row) const
+{
+    const RowIds &ids = rowIds();
+    return row < 0 || size_t(row) >= ids.size() ? NoBookmark : ids.at(size_t(row));
+}
+
+int Table::rowOfBookmark(Bookmark bookmark) const
+{
+    return m_db ? rowIds().indexOf(bookmark) : -1;
+}
+
+void Table::refresh()
+{
+    checkOpen("refresh");
+    checkBrowseMode();
+    m_rowsStale = true;
+    m_currentResolved = false;
+    if (m_currentId >= 0) {
+        try {
+            loadValues(m_currentId, m_values);
+        } catch (const StoreError &) {
+            m_currentId = -1;
+        }
+    }
+    notifyReset();
+    notifyCurrent();
+}
+
+// ---- Table: transactions and bound controls ----
+
+void Table::beginTransaction()
+{
+    checkOpen("start a transaction");
+    if (m_transactionDepth++ == 0)
+        exec(QStringLiteral("BEGIN"));
+}
+
+void Table::commitTransaction()
+{
+    if (!m_db || m_transactionDepth == 0)
+        return;
+    if (--m_transactionDepth == 0)
+        exec(QStringLiteral("COMMIT"));
+}
+
+void Table::disableControls() { ++m_disabled; }
+
+void Table::enableControls()
+{
+    if (m_disabled == 0)
+        return;
+    if (--m_disabled == 0) {
+        Q_EMIT layoutReset();
+        Q_EMIT stateChanged();
+        Q_EMIT currentChanged(m_db ? resolveCurrent() : -1);
+    }
+}
+
+void Table::notifyReset()
+{
+    if (!controlsDisabled())
+        Q_EMIT layoutReset();
+}
+
+void Table::notifyCurrent()
+{
+    if (!controlsDisabled() && receivers(SIGNAL(currentChanged(int))) > 0)
+        Q_EMIT currentChanged(m_db ? resolveCurrent() : -1);
+}
+
+void Table::notifyRow(int row)
+{
+    if (!controlsDisabled())
+        Q_EMIT rowChanged(row);
+}

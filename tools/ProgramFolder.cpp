@@ -1,0 +1,69 @@
+#include "tools/ProgramFolder.h"
+
+#include "storage/Layouts.h"
+#include "storage/StoreError.h"
+#include "storage/Table.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+bool existsAnyCase(const QDir &dir, const QString &name)
+{
+    if (dir.exists(name))
+        return true;
+    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &e : entries)
+        if (e.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+void copyResource(const QString &resource, const QString &target)
+{
+    QFile in(resource);
+    if (!in.open(QIODevice::ReadOnly))
+        throw FileError(QStringLiteral("Cannot read %1").arg(resource));
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly) || out.write(in.readAll()) < 0 || !out.commit())
+        throw FileError(QStringLiteral("Unable to write to %1").arg(target));
+}
+
+} // namespace
+
+// The installed data is compiled into this static library; its resources are
+// registered on first use.
+static void initInstallResources() { Q_INIT_RESOURCE(data); }
+
+QString defaultCtyCsvPath() { return QStringLiteral(KESTRILO_CTY_CSV); }
+
+QStringList setUpProgramFolder(const QString &programFolder, const QString &ctyCsvPath)
+{
+    Q_UNUSED(ctyCsvPath);
+    initInstallResources();
+    QDir dir(programFolder);
+    if (!dir.exists() && !QDir().mkpath(programFolder))
+        throw FileError(QStringLiteral("Cannot create the folder %1").arg(programFolder));
+    QStringList created;
+
+    for (const Layouts::FixedTable &t : Layouts::fixedTables()) {
+        if (existsAnyCase(dir, t.fileName))
+            continue;
+        Table table(t.fileName);
+        table.setDatabaseName(dir.absolutePath());
+        table.createTable(t.fields, t.indexes);
+        created << t.fileName;
+    }
+
+    for (const char *name : {"band.txt", "mode.txt"}) {
+        const QString file = QString::fromLatin1(name);
+        if (existsAnyCase(dir, file))
+            continue;
+        copyResource(QStringLiteral(":/install/") + file, dir.absoluteFilePath(file));
+        created << file;
+    }
+    return created;
+}
