@@ -193,14 +193,29 @@ void AdifExport::finishExport()
     } release{*this};
 
     // Written beside the old file and renamed over it, so a failed write leaves the old
-    // file as it was.
+    // file as it was. Unbuffered, because QSaveFile misses a write that fails only when
+    // its buffer is flushed at commit, and would rename a cut-off file into place.
+    m_out.append("\r\n", 2);
     QSaveFile file(m_outputFileName);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(m_out);
-        file.write("\r\n", 2);
-        if (file.commit())
-            return;
+    QString error;
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        qsizetype written = 0;
+        while (written < m_out.size()) {
+            const qint64 n = file.write(m_out.constData() + written, m_out.size() - written);
+            if (n <= 0)
+                break;
+            written += n;
+        }
+        if (written == m_out.size()) {
+            if (file.commit())
+                return;
+        } else {
+            error = file.errorString();
+            file.cancelWriting();
+        }
     }
+    if (error.isEmpty())
+        error = file.errorString();
     throw FileError(QStringLiteral("Cannot write \"%1\": %2")
-                        .arg(QDir::toNativeSeparators(m_outputFileName), file.errorString()));
+                        .arg(QDir::toNativeSeparators(m_outputFileName), error));
 }
