@@ -23,6 +23,7 @@ const Command commands[] = {
     {"init", cmdInit, "init"},
     {"logs", cmdLogs, "logs"},
     {"list", cmdList, "list [--log NAME]"},
+    {"export", cmdExport, "export [--log NAME] [--output FILE]"},
 };
 
 void printUsage(QTextStream &err)
