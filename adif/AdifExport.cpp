@@ -79,6 +79,11 @@ void appendName(QByteArray &out, AdifField field)
 
 } // namespace
 
+AdifExport::AdifExport() = default;
+
+// An export that was never finished leaves no file: the temporary one is discarded.
+AdifExport::~AdifExport() = default;
+
 void AdifExport::beginExport()
 {
     m_fieldSet.clear();
@@ -86,7 +91,44 @@ void AdifExport::beginExport()
     m_record.clearLines();
     m_out.clear();
     m_lastLine = 0;
+    m_file.reset();
+    m_error.clear();
     m_active = true;
+}
+
+void AdifExport::writeOut(const char *data, qsizetype size)
+{
+    if (!m_error.isEmpty())
+        return;
+    if (!m_file) {
+        // Unbuffered, because QSaveFile misses a write that fails only when its buffer
+        // is flushed at commit, and would then rename a cut-off file into place.
+        m_file = std::make_unique<QSaveFile>(m_outputFileName);
+        if (!m_file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            m_error = m_file->errorString();
+            return;
+        }
+    }
+    qsizetype written = 0;
+    while (written < size) {
+        const qint64 n = m_file->write(data + written, size - written);
+        if (n <= 0) {
+            m_error = m_file->errorString();
+            m_file->cancelWriting();
+            return;
+        }
+        written += n;
+    }
+}
+
+// The last line stays: the next tag may still be packed onto it.
+void AdifExport::flushCompleteLines()
+{
+    if (m_lastLine < FlushSize)
+        return;
+    writeOut(m_out.constData(), m_lastLine);
+    m_out.remove(0, m_lastLine);
+    m_lastLine = 0;
 }
 
 void AdifExport::appendTag(const char *tag, qsizetype size)
@@ -121,22 +163,23 @@ void AdifExport::writeHeader(const QStringList &lines)
     appendLine(QByteArrayView("<EOH>"));
     appendLine(QByteArrayView());
     appendLine(QByteArrayView());
+    flushCompleteLines();
 }
 
 void AdifExport::writeRecord(const AdifFieldSet &set, AdifRecord &record)
 {
     Q_ASSERT_X(m_active, "AdifExport::writeRecord", "called outside an export");
-    QByteArray value;
+    QByteArray &value = m_value;
     for (AdifField field : tagOrder) {
         if (!set.contains(field))
             continue;
-        m_tag.clear();
+        m_tag.truncate(0);
         m_tag.append('<');
         appendName(m_tag, field);
         if (AdifFields::kind(field) == AdifFieldKind::Boolean) {
             m_tag.append(record.flag(field) == 1 ? ":1>T" : ":1>F");
         } else {
-            value.clear();
+            value.truncate(0);
             appendUtf8(value, trimmed(record.text(field)));
             m_tag.append(':');
             appendNumber(m_tag, value.size());
@@ -149,12 +192,12 @@ void AdifExport::writeRecord(const AdifFieldSet &set, AdifRecord &record)
         if (!set.contains(field))
             continue;
         QStringList &lines = record.lines(field);
-        value.clear();
+        value.truncate(0);
         for (const QString &line : lines) {
             appendUtf8(value, line);
             value.append("\r\n", 2);
         }
-        m_tag.clear();
+        m_tag.truncate(0);
         m_tag.append('<');
         appendName(m_tag, field);
         m_tag.append(':');
@@ -168,6 +211,7 @@ void AdifExport::writeRecord(const AdifFieldSet &set, AdifRecord &record)
     appendLine(QByteArrayView("<EOR>"));
     appendLine(QByteArrayView());
     appendLine(QByteArrayView());
+    flushCompleteLines();
 }
 
 QByteArray AdifExport::text() const
@@ -186,36 +230,18 @@ void AdifExport::finishExport()
         {
             e.m_out = QByteArray();
             e.m_lastLine = 0;
+            e.m_file.reset();
             e.m_headerLines.clear();
             e.m_record.clearLines();
             e.m_active = false;
         }
     } release{*this};
 
-    // Written beside the old file and renamed over it, so a failed write leaves the old
-    // file as it was. Unbuffered, because QSaveFile misses a write that fails only when
-    // its buffer is flushed at commit, and would rename a cut-off file into place.
     m_out.append("\r\n", 2);
-    QSaveFile file(m_outputFileName);
-    QString error;
-    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        qsizetype written = 0;
-        while (written < m_out.size()) {
-            const qint64 n = file.write(m_out.constData() + written, m_out.size() - written);
-            if (n <= 0)
-                break;
-            written += n;
-        }
-        if (written == m_out.size()) {
-            if (file.commit())
-                return;
-        } else {
-            error = file.errorString();
-            file.cancelWriting();
-        }
-    }
-    if (error.isEmpty())
-        error = file.errorString();
+    writeOut(m_out.constData(), m_out.size());
+    if (m_error.isEmpty() && m_file->commit())
+        return;
+    const QString error = m_error.isEmpty() ? m_file->errorString() : m_error;
     throw FileError(QStringLiteral("Cannot write \"%1\": %2")
                         .arg(QDir::toNativeSeparators(m_outputFileName), error));
 }

@@ -7,8 +7,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class QSaveFile;
+
 // Turns records into the text of an ADIF file. Tags are packed onto lines up to
-// maxLineLength(); the text is built in memory and written in one step by finishExport().
+// maxLineLength(). The text goes to a temporary file beside the output file, a megabyte
+// at a time so that a large log needs no copy of itself in memory, and finishExport()
+// renames it over the output file: the file is replaced whole or not at all.
 // Lengths (in tags and of lines) are counted in bytes of the UTF-8 that is written, so
 // a reader that honours the lengths reads back exactly the values written.
 //
@@ -18,10 +24,14 @@
 class AdifExport
 {
 public:
-    AdifExport() = default;
+    AdifExport();
+    ~AdifExport();
+    AdifExport(const AdifExport &) = delete;
+    AdifExport &operator=(const AdifExport &) = delete;
 
     QString outputFileName() const { return m_outputFileName; }
-    // A relative path is taken against the current folder. Kept across exports.
+    // A relative path is taken against the current folder. Kept across exports. Set it
+    // before writeHeader(): the output is tied to its file once it is first written out.
     void setOutputFileName(const QString &fileName) { m_outputFileName = fileName; }
 
     int maxLineLength() const { return m_maxLineLength; }
@@ -48,10 +58,15 @@ public:
     // file system's message when the file cannot be written.
     void finishExport();
 
-    // The bytes finishExport() would write now.
+    // The output not yet written out (all of it, until it passes FlushSize), as
+    // finishExport() would end it.
     QByteArray text() const;
 
+    static constexpr qsizetype FlushSize = 1 << 20;
+
 private:
+    void flushCompleteLines();
+    void writeOut(const char *data, qsizetype size);
     void appendTag(const char *tag, qsizetype size);
     void appendLine(QByteArrayView line);
     void appendLine(const QString &line);
@@ -63,8 +78,12 @@ private:
     AdifRecord m_record;
     bool m_active = false;
 
-    // Every line but the last is followed by CR LF; the last line starts at m_lastLine.
+    // Output not yet written out: every line but the last is followed by CR LF; the last
+    // line starts at m_lastLine.
     QByteArray m_out;
     qsizetype m_lastLine = 0;
-    QByteArray m_tag; // reused for each tag
+    std::unique_ptr<QSaveFile> m_file; // open once output was written out
+    QString m_error;                   // the first write error, reported by finishExport()
+    QByteArray m_tag;   // reused for each tag
+    QByteArray m_value; // and its value
 };

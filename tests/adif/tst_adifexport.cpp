@@ -2,9 +2,13 @@
 
 #include "storage/StoreError.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -59,6 +63,8 @@ private Q_SLOTS:
     void capacity_data();
     void capacity();
     void fileLayout();
+    void largeExport_data();
+    void largeExport();
 };
 
 void TestAdifExport::tagNames()
@@ -244,6 +250,72 @@ void TestAdifExport::fileLayout()
     writer.finishExport();
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), crlf("\nH\n\n<EOH>\n\n\n"));
+}
+
+// Output larger than what the writer keeps in memory is written out as it grows; the
+// file still appears whole at the end, or not at all when a write fails on the way.
+void TestAdifExport::largeExport_data()
+{
+    QTest::addColumn<bool>("diskFull");
+    QTest::newRow("written whole") << false;
+    QTest::newRow("disk full on the way") << true;
+}
+
+void TestAdifExport::largeExport()
+{
+    QFETCH(bool, diskFull);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("big.adi"));
+    const QByteArray old("an older export\r\n");
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(old);
+    }
+
+    const int records = 3 * int(AdifExport::FlushSize) / 25;
+    QByteArray expected;
+    AdifExport writer;
+    writer.beginExport();
+    writer.setOutputFileName(path);
+    writer.fieldSet() = {AdifField::Call};
+
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    if (diskFull) {
+        rlimit small = saved;
+        small.rlim_cur = AdifExport::FlushSize + 4096;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    }
+    for (int i = 0; i < records; ++i) {
+        const QString call = QStringLiteral("K%1").arg(i, 5, 10, QLatin1Char('0'));
+        writer.record().setText(AdifField::Call, call);
+        writer.writeRecord(writer.fieldSet(), writer.record());
+        expected += "<CALL:" + QByteArray::number(call.size()) + ">" + call.toLatin1() + "\r\n<EOR>\r\n\r\n";
+    }
+    expected += "\r\n";
+    QVERIFY(writer.text().size() < AdifExport::FlushSize + 100);
+    QString error;
+    try {
+        writer.finishExport();
+    } catch (const FileError &e) {
+        error = e.message();
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    if (diskFull) {
+        QVERIFY2(error.contains(QLatin1String("File too large")), qPrintable(error));
+        QCOMPARE(file.readAll(), old);
+    } else {
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(file.readAll(), expected);
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"big.adi"});
 }
 
 QTEST_GUILESS_MAIN(TestAdifExport)
