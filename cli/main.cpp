@@ -24,6 +24,7 @@ const Command commands[] = {
     {"logs", cmdLogs, "logs"},
     {"list", cmdList, "list [--log NAME]"},
     {"export", cmdExport, "export [--log NAME] [--output FILE]"},
+    {"parse", cmdParse, "parse [--prefix-file F] [--call-file F] [CALL ...]"},
 };
 
 void printUsage(QTextStream &err)

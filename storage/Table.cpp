@@ -79,6 +79,29 @@ QString cutToWidth(const QString &value, int width)
     return value.left(cut);
 }
 
+// The store's upper() changes ASCII letters only; the test in memory must agree with it.
+QString asciiUpper(const QString &s)
+{
+    QString u = s;
+    for (QChar &c : u)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 32);
+    return u;
+}
+
+bool textContains(const QString &value, const QString &text, Qt::CaseSensitivity cs)
+{
+    if (cs == Qt::CaseSensitive)
+        return value.contains(text);
+    return asciiUpper(value).contains(asciiUpper(text));
+}
+
+QString containsSql(const QString &column, Qt::CaseSensitivity cs)
+{
+    return cs == Qt::CaseSensitive ? QLatin1String("instr(") + column + QLatin1String(", ?) > 0")
+                                   : QLatin1String("instr(upper(") + column + QLatin1String("), upper(?)) > 0");
+}
+
 const char *typeName(FieldType t)
 {
     switch (t) {
@@ -371,7 +394,7 @@ void Table::openFile(bool exclusive)
         if (rc != SQLITE_OK)
             fail(QString(), rc);
         sqlite3_extended_result_codes(m_db, 1);
-        sqlite3_busy_timeout(m_db, exclusive ? 200 : 2000);
+        sqlite3_busy_timeout(m_db, exclusive ? 200 : 1000);
         if (exclusive) {
             // Held from the first transaction until the connection closes, so no other
             // process can open the table meanwhile.
@@ -586,6 +609,8 @@ void Table::createTable(const FieldDefs &fields, const IndexDefs &indexes)
             cols << c;
         }
         exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        // A table being created holds nothing yet that a crash could lose.
+        exec(QStringLiteral("PRAGMA synchronous=OFF"));
         exec(QStringLiteral("BEGIN"));
         exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(t, cols.join(QLatin1String(", "))));
         for (const IndexDef &idx : indexes) {
@@ -728,7 +753,7 @@ QString Table::selectIdsSql() const
     for (const auto &term : m_filterTerms)
         where << quoted(m_storedColumns.at(term.first)) + QLatin1String(" IS ?");
     if (m_containsField >= 0 && !m_containsText.isEmpty())
-        where << QLatin1String("instr(") + quoted(m_storedColumns.at(m_containsField)) + QLatin1String(", ?) > 0");
+        where << containsSql(quoted(m_storedColumns.at(m_containsField)), m_containsCase);
     if (!where.isEmpty())
         sql += QLatin1String(" WHERE ") + where.join(QLatin1String(" AND "));
     QStringList order;
@@ -1127,7 +1152,7 @@ bool Table::findKey(const QStringList &values)
         binds << (m_fields.at(term.first).type == FieldType::Date && term.second.isEmpty() ? QString() : term.second);
     }
     if (m_containsField >= 0 && !m_containsText.isEmpty()) {
-        terms << QLatin1String("instr(") + quoted(m_storedColumns.at(m_containsField)) + QLatin1String(", ?) > 0");
+        terms << containsSql(quoted(m_storedColumns.at(m_containsField)), m_containsCase);
         binds << m_containsText;
     }
     sql += terms.join(QLatin1String(" AND ")) + QLatin1String(" LIMIT 1");
@@ -1187,12 +1212,13 @@ void Table::setFilter(const QString &expression)
     }
 }
 
-void Table::setContainsFilter(const QString &field, const QString &text)
+void Table::setContainsFilter(const QString &field, const QString &text, Qt::CaseSensitivity cs)
 {
-    if (field.compare(m_containsFieldName, Qt::CaseInsensitive) == 0 && text == m_containsText)
+    if (field.compare(m_containsFieldName, Qt::CaseInsensitive) == 0 && text == m_containsText && cs == m_containsCase)
         return;
     m_containsFieldName = field;
     m_containsText = text;
+    m_containsCase = cs;
     if (!isOpen())
         return;
     m_containsField = m_fieldIndex.value(field.toLower(), -1);
@@ -1218,7 +1244,7 @@ bool Table::passesFilter(const QVector<QString> &values) const
         }
     }
     if (m_containsField >= 0 && !m_containsText.isEmpty())
-        return values.at(m_containsField).contains(m_containsText, Qt::CaseSensitive);
+        return textContains(values.at(m_containsField), m_containsText, m_containsCase);
     return true;
 }
 
