@@ -105,7 +105,7 @@ void AdifExport::writeOut(const char *data, qsizetype size)
         // is flushed at commit, and would then rename a cut-off file into place.
         m_file = std::make_unique<QSaveFile>(m_outputFileName);
         if (!m_file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-            m_error = m_file->errorString();
+            setError();
             return;
         }
     }
@@ -113,12 +113,19 @@ void AdifExport::writeOut(const char *data, qsizetype size)
     while (written < size) {
         const qint64 n = m_file->write(data + written, size - written);
         if (n <= 0) {
-            m_error = m_file->errorString();
+            setError();
             m_file->cancelWriting();
             return;
         }
         written += n;
     }
+}
+
+void AdifExport::setError()
+{
+    m_error = m_file->errorString();
+    if (m_error.isEmpty())
+        m_error = QStringLiteral("Write error");
 }
 
 // The last line stays: the next tag may still be packed onto it.
@@ -241,7 +248,8 @@ void AdifExport::finishExport()
     writeOut(m_out.constData(), m_out.size());
     if (m_error.isEmpty() && m_file->commit())
         return;
-    const QString error = m_error.isEmpty() ? m_file->errorString() : m_error;
+    if (m_error.isEmpty())
+        setError();
     throw FileError(QStringLiteral("Cannot write \"%1\": %2")
-                        .arg(QDir::toNativeSeparators(m_outputFileName), error));
+                        .arg(QDir::toNativeSeparators(m_outputFileName), m_error));
 }

@@ -67,6 +67,7 @@ public:
 private:
     void flushCompleteLines();
     void writeOut(const char *data, qsizetype size);
+    void setError();
     void appendTag(const char *tag, qsizetype size);
     void appendLine(QByteArrayView line);
     void appendLine(const QString &line);
