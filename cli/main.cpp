@@ -23,6 +23,7 @@ const Command commands[] = {
     {"init", cmdInit, "init"},
     {"logs", cmdLogs, "logs"},
     {"list", cmdList, "list [--log NAME]"},
+    {"export", cmdExport, "export [--log NAME] [--output FILE]"},
     {"parse", cmdParse, "parse [--prefix-file F] [--call-file F] [CALL ...]"},
 };
 
