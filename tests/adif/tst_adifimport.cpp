@@ -1,6 +1,8 @@
+#include "adif/AdifExport.h"
 #include "adif/AdifImport.h"
 #include "adif/CountryLookup.h"
 #include "adif/LogCreation.h"
+#include "adif/LogExport.h"
 #include "callsign/CallParser.h"
 #include "storage/Layouts.h"
 #include "storage/ProfileFile.h"
@@ -290,6 +292,38 @@ private Q_SLOTS:
         const Outcome out = importFile(QStringLiteral(KESTRILO_TEST_DATA "/adif/") + file);
         QCOMPARE(out.error, QString());
         compareRows(out.rows, expected);
+    }
+
+    void exportedLogReadsBackWhole()
+    {
+        // Every ADIF field of a contact, through this program's own writer and back.
+        const Row written{
+            {"Call", "K1ABC"}, {"Qso_date", "2021-02-14"}, {"Time_on", "12:05:30"},
+            {"Address", "Jürgen Muster\r\nMain St. 1\r\nHartford, CT"}, {"Age", "45"}, {"Arrl_sect", "CT"},
+            {"Band", "20M"}, {"Country", "United States"}, {"Comment", "pwr < 100 W & ant > 3 el // 73"},
+            {"Cont", "NA"}, {"Contest_id", "CQ-WW-SSB"}, {"Cqz", "5"}, {"Dxcc", "291"}, {"Freq", "14.205"},
+            {"Gridsquare", "FN31pr"}, {"Iota", "NA-001"}, {"Ituz", "8"}, {"Mode", "SSB"}, {"Name", "Jürgen"},
+            {"Notes", "first line\r\nsecond line"}, {"Operator", "DL0ABC"}, {"Pfx", "K1"}, {"Prop_mode", "ES"},
+            {"Qslmsg", "Thanks for the QSO"}, {"Qslrdate", "2021-03-05"}, {"Qslsdate", "2021-03-01"},
+            {"Qsl_rcvd", "Y"}, {"Qsl_sent", "Y"}, {"Qsl_Via", "Bureau"}, {"Qth", "Hartford"}, {"Rst_rcvd", "57"},
+            {"Rst_sent", "59"}, {"Rx_pwr", "100"}, {"Sat_mode", "U/V"}, {"Sat_name", "AO-91"}, {"Srx", "0042"},
+            {"State", "CT"}, {"Stx", "0017"}, {"Ten_ten", "12345"}, {"Time_off", "1210"}, {"Tx_pwr", "750"},
+            {"Ve_prov", "ON"}};
+        LogCreation::createLogTable(newLog(QStringLiteral("Source")));
+        Table source;
+        openLog(source, QStringLiteral("Source"));
+        source.append();
+        for (auto it = written.begin(); it != written.end(); ++it)
+            source.setText(it.key(), it.value());
+        source.post();
+        AdifExport writer;
+        LogExport(writer).run(source, m_folder + QStringLiteral("roundtrip.adi"));
+
+        const Outcome out = importFile(m_folder + QStringLiteral("roundtrip.adi"));
+        QCOMPARE(out.error, QString());
+        QCOMPARE(out.rows.size(), 1);
+        for (auto it = written.begin(); it != written.end(); ++it)
+            QCOMPARE(out.rows.first().value(it.key()), it.value());
     }
 
     void stampsAndRawDate()
