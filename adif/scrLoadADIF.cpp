@@ -1,5 +1,235 @@
 #include "adif/scrLoadADIF.h"
 
+#include "adif/AdifImport.h"
+#include "adif/CountryLookup.h"
+#include "adif/LogCreation.h"
+#include "app/LogOpening.h"
+#include "app/Prompts.h"
+#include "callsign/CallParser.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+const QString TfmLoadADIF::OverwriteQuestion =
+    QStringLiteral("This file currestly exists.\r\nDo you want to overwrite the current file?");
+
+namespace {
+
+// Restores the cursor on every way out of the import.
+struct WaitCursor
+{
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
 TfmLoadADIF::TfmLoadADIF(TfmMain &main) : TfmForm(main, QStringLiteral("Load ADIF"))
 {
+    auto *layout = new QVBoxLayout(this);
+    ToolBar = new QToolBar(this);
+    ToolbarButton972 = ToolBar->addAction(style()->standardIcon(QStyle::SP_DialogCloseButton), QString());
+    ToolbarButton972->setObjectName(QStringLiteral("ToolbarButton972"));
+    ToolbarButton972->setToolTip(QStringLiteral("Close and exit this screen"));
+    layout->addWidget(ToolBar);
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setValue(0);
+    layout->addWidget(ProgressBar1);
+
+    auto *form = new QFormLayout;
+    auto box = [this](const char *name) {
+        auto *e = new QLineEdit(this);
+        e->setObjectName(QString::fromLatin1(name));
+        return e;
+    };
+    edContest = box("edContest");
+    cbForceContest = new QCheckBox(QStringLiteral("Force"), this);
+    cbForceContest->setObjectName(QStringLiteral("cbForceContest"));
+    auto *contestRow = new QHBoxLayout;
+    contestRow->addWidget(edContest);
+    contestRow->addWidget(cbForceContest);
+    form->addRow(QStringLiteral("Contest ID:"), contestRow);
+    edCallUsed = box("edCallUsed");
+    form->addRow(QStringLiteral("Callsign Used:"), edCallUsed);
+    edLocation = box("edLocation");
+    form->addRow(QStringLiteral("Location:"), edLocation);
+    fldADIFFile = box("fldADIFFile");
+    BitBtn1 = new QPushButton(QStringLiteral("Open ADIF"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    auto *fileRow = new QHBoxLayout;
+    fileRow->addWidget(fldADIFFile);
+    fileRow->addWidget(BitBtn1);
+    form->addRow(QStringLiteral("ADIF File:"), fileRow);
+    fldLogName = box("fldLogName");
+    fldLogName->setEnabled(false);
+    form->addRow(QStringLiteral("Log Name:"), fldLogName);
+    fldLogDesc = box("fldLogDesc");
+    fldLogDesc->setEnabled(false);
+    form->addRow(QStringLiteral("Description:"), fldLogDesc);
+    layout->addLayout(form);
+    btnCreate = new QPushButton(QStringLiteral("Create"), this);
+    btnCreate->setObjectName(QStringLiteral("btnCreate"));
+    layout->addWidget(btnCreate, 0, Qt::AlignRight);
+    resize(520, 330);
+
+    connect(edCallUsed, &QLineEdit::textEdited, this, [this](const QString &text) {
+        const QString upper = text.toUpper();
+        if (upper != text) {
+            const int pos = edCallUsed->cursorPosition();
+            edCallUsed->setText(upper);
+            edCallUsed->setCursorPosition(pos);
+        }
+    });
+    for (QLineEdit *e : {edContest, fldADIFFile, fldLogName, fldLogDesc}) {
+        e->installEventFilter(this);
+        setFocusColours(e, false);
+    }
+    connect(ToolbarButton972, &QAction::triggered, this, [this] { guard([this] { ToolbarButton972Click(); }); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { guard([this] { BitBtn1Click(); }); });
+    connect(btnCreate, &QPushButton::clicked, this, [this] { guard([this] { btnCreateClick(); }); });
+
+    // The window's own parser, for the countries of the imported contacts.
+    callParser = std::make_unique<TCallParser>(main.programFolder());
+    callParser->setPrefixFile(QStringLiteral("prefix.lst"));
+}
+
+TfmLoadADIF::~TfmLoadADIF() = default;
+
+void TfmLoadADIF::setFocusColours(QLineEdit *box, bool focused)
+{
+    // Fixed colours: the configurable focus colours do not apply to this window.
+    QPalette pal = box->palette();
+    pal.setColor(QPalette::Base, focused ? QColor(0xAB, 0x58, 0x58) : QApplication::palette().color(QPalette::Base));
+    pal.setColor(QPalette::Text, focused ? QColor(Qt::white) : QColor(Qt::black));
+    box->setPalette(pal);
+}
+
+bool TfmLoadADIF::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *box = qobject_cast<QLineEdit *>(watched);
+    if (box && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        const bool in = event->type() == QEvent::FocusIn;
+        setFocusColours(box, in);
+        if (!in && box == fldLogName && !m_importing)
+            guard([this] { fldLogNameExit(); });
+    }
+    return TfmForm::eventFilter(watched, event);
+}
+
+void TfmLoadADIF::BitBtn1Click()
+{
+    const QString file = fmMain().prompts().openFileName(this, QStringLiteral("Open ADIF"), fmMain().programFolder(),
+                                                         QStringLiteral("ADIF Files (*.adi)"));
+    if (file.isEmpty())
+        return;
+    fldADIFFile->setText(file);
+    fldLogName->setEnabled(true);
+    fldLogDesc->setEnabled(true);
+}
+
+void TfmLoadADIF::fldLogNameExit()
+{
+    const QString name = LogCreation::cleanLogName(fldLogName->text());
+    fldLogName->setText(name);
+    // A name that cannot be a log is refused at Create; asking to overwrite it would mislead.
+    if (!LogCreation::logNameProblem(name).isEmpty() || !LogCreation::logTableExists(fmMain().programFolder(), name)) {
+        setFocusColours(fldLogName, false);
+        return;
+    }
+    if (m_confirmedName == name)
+        return;
+    if (fmMain().prompts().question(this, OverwriteQuestion)) {
+        m_confirmedName = name;
+    } else {
+        m_confirmedName.clear();
+        fldLogName->setFocus();
+    }
+}
+
+void TfmLoadADIF::btnCreateClick()
+{
+    TfmMain &main = fmMain();
+    const QString name = LogCreation::cleanLogName(fldLogName->text());
+    fldLogName->setText(name);
+    // A log the user has not agreed to replace is never replaced: ask here as well.
+    if (LogCreation::logNameProblem(name).isEmpty() && LogCreation::logTableExists(main.programFolder(), name)
+        && m_confirmedName != name) {
+        if (!main.prompts().question(this, OverwriteQuestion)) {
+            fldLogName->setFocus();
+            return;
+        }
+        m_confirmedName = name;
+    }
+
+    // Create and the close button stay locked while the import runs: the window handles
+    // events meanwhile, and a second start would close the log under the first.
+    m_importing = true;
+    btnCreate->setEnabled(false);
+    ToolbarButton972->setEnabled(false);
+    const auto unlock = qScopeGuard([this] {
+        m_importing = false;
+        btnCreate->setEnabled(true);
+        ToolbarButton972->setEnabled(true);
+        ProgressBar1->setValue(0);
+    });
+    ControlsDisabled suspended(main.tbContacts);
+    WaitCursor wait;
+    main.tbContacts.close();
+
+    AdifImport import;
+    import.setCountryLookup(countryLookupOf(*callParser));
+    import.setProgress([this](AdifImport::Phase, qint64 position, qint64 maximum) {
+        // Bytes can pass the range of the bar: show them as a share of the whole.
+        const int max = 10000;
+        ProgressBar1->setMaximum(max);
+        ProgressBar1->setValue(maximum > 0 ? int(position * max / maximum) : 0);
+    });
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    import.setKeepResponsive([&sinceEvents] {
+        if (sinceEvents.elapsed() >= 50) {
+            QCoreApplication::processEvents();
+            sinceEvents.restart();
+        }
+    });
+
+    LogCreation::NewLog log;
+    log.programFolder = main.programFolder();
+    log.logName = name;
+    log.description = fldLogDesc->text();
+    log.location = edLocation->text();
+    log.adifFile = fldADIFFile->text();
+    log.callUsed = edCallUsed->text();
+    log.contestId = edContest->text();
+    log.forceContest = cbForceContest->isChecked();
+    LogCreation::createLogFromAdif(log, import, [&]() -> Table & {
+        makeLogCurrent(main, name);
+        main.setStatusText(log.description.isEmpty() ? name : log.description);
+        return main.tbContacts;
+    });
+    m_confirmedName.clear();
+    m_importing = false;
+    close();
+}
+
+void TfmLoadADIF::ToolbarButton972Click() { close(); }
+
+void TfmLoadADIF::closeEvent(QCloseEvent *event)
+{
+    if (m_importing) {
+        event->ignore();
+        return;
+    }
+    TfmForm::closeEvent(event);
 }

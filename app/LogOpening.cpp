@@ -4,15 +4,20 @@
 #include "storage/ProfileFile.h"
 #include "storage/TableNames.h"
 
-void openLog(TfmMain &main, const QString &logName)
+void makeLogCurrent(TfmMain &main, const QString &logName)
 {
     main.tbContacts.close();
     main.tbContacts.setTableName(TableNames::tableOfLog(logName));
     main.tbContacts.open();
     main.edActiveFile = logName;
+    main.loadLogSettings(logName);
+}
+
+void openLog(TfmMain &main, const QString &logName)
+{
+    makeLogCurrent(main, logName);
     const ProfileFile settings(main.programFolder() + logName + QStringLiteral(".ini"));
     main.setStatusText(QStringLiteral("Open Database: ") + settings.readString(QStringLiteral("Settings"), QStringLiteral("Log Name")));
-    main.loadLogSettings(logName);
 }
 
 void indexCurrentTable(TfmMain &main)

@@ -10,5 +10,9 @@ class TfmMain;
 // table name already set and the previous log's settings and status bar unchanged.
 void openLog(TfmMain &main, const QString &logName);
 
+// Steps shared by every way of making a log current: the table name "N.db", open the
+// table, edActiveFile and the log's report settings. The status bar is the caller's.
+void makeLogCurrent(TfmMain &main, const QString &logName);
+
 // Rebuilds the current log's index "call" over Call and makes it the order.
 void indexCurrentTable(TfmMain &main);
