@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -121,7 +122,10 @@ bool TfmLoadADIF::eventFilter(QObject *watched, QEvent *event)
     if (box && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         const bool in = event->type() == QEvent::FocusIn;
         setFocusColours(box, in);
-        if (!in && box == fldLogName && !m_importing)
+        // Leaving the box is a move of the focus within the window, not the window losing
+        // the focus (a question box, another program).
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if (!in && box == fldLogName && !m_importing && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
             guard([this] { fldLogNameExit(); });
     }
     return TfmForm::eventFilter(watched, event);
