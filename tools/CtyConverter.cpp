@@ -50,7 +50,7 @@ struct Item
 
 struct Group
 {
-    int tier; // prefix length; exact calls after every prefix
+    int tier; // prefix length; exact calls after every prefix, those with a portable part last
     int entity;
     int firstItem;
     Zones zones;
@@ -254,7 +254,9 @@ QByteArray prefixListFromCty(const QByteArray &ctyCsv, const QString &sourceName
             const qsizetype slash = lookup.indexOf(QLatin1Char('/'));
             item.mask = slash < 0 ? QString(lookup + QLatin1Char('.'))
                                   : QString(lookup.first(slash) + QLatin1Char('.') + lookup.sliced(slash));
-            tier = ExactTier;
+            // An exact call's /P or /M form can belong to another entity than the call;
+            // coming after the plain exact calls, it wins for its own form.
+            tier = slash < 0 ? ExactTier - 1 : ExactTier;
             bucket = lookup.first(2);
             ++exactCalls;
         } else {
@@ -282,7 +284,7 @@ QByteArray prefixListFromCty(const QByteArray &ctyCsv, const QString &sourceName
 
     QByteArray out;
     out += QStringLiteral("Kestrilo prefix table made from the country files %1. Later lines win: shorter prefixes "
-                          "come first, longer ones after them, exact calls last.\r\n")
+                          "come first, longer ones after them, exact calls next, their /P and /M forms last.\r\n")
                .arg(QFileInfo(sourceName).fileName())
                .toLatin1();
     out += QByteArrayLiteral(

@@ -12,8 +12,9 @@
 //   - then "0600" prefix groups without a position, each followed by a "0901" line with
 //     the same masks, the position and the zones. A group is one entity's prefixes of one
 //     length (or its exact calls) with the same zones and the same first two characters.
-//     Groups come shortest prefix first and exact calls last, so the group that matches
-//     last - the longest prefix, or the exact call - gives the first result.
+//     Groups come shortest prefix first, then exact calls, then exact calls with a /P or
+//     /M part, so the group that matches last - the longest prefix, or the exact call in
+//     its own form - gives the first result.
 //     A "0600" line matches a bare prefix that is shorter than its masks too; having no
 //     position it gives no result of its own, and its "0901" line matches only calls
 //     its masks cover.

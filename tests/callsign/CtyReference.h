@@ -67,6 +67,14 @@ public:
     }
 
     bool isExactCall(const QString &call) const { return m_exact.count(call.toStdString()) > 0; }
+    QStringList exactCalls() const
+    {
+        QStringList calls;
+        for (const auto &[call, entity] : m_exact)
+            calls.append(QString::fromStdString(call));
+        calls.sort();
+        return calls;
+    }
     const std::vector<QString> &names() const { return m_names; }
 
 private:

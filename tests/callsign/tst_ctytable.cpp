@@ -132,6 +132,62 @@ private Q_SLOTS:
         QVERIFY(checked > 300);
     }
 
+    // The country files give some calls one entity and their /P or /M form another.
+    void exactCallAndItsPortableForm_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("entity");
+
+        QTest::newRow("GO4ONL/P") << "GO4ONL/P" << "England";
+        QTest::newRow("GO4ONL") << "GO4ONL" << "Northern Ireland";
+        QTest::newRow("KP4MD/P") << "KP4MD/P" << "Puerto Rico";
+        QTest::newRow("KP4MD") << "KP4MD" << "United States";
+        QTest::newRow("RN2F/M") << "RN2F/M" << "European Russia";
+        QTest::newRow("RN2F") << "RN2F" << "Kaliningrad";
+        QTest::newRow("RT2F/P") << "RT2F/P" << "European Russia";
+        QTest::newRow("RT2F") << "RT2F" << "Kaliningrad";
+        QTest::newRow("RA9J/M") << "RA9J/M" << "European Russia";
+        QTest::newRow("RA9J") << "RA9J" << "Asiatic Russia";
+        QTest::newRow("RD8O/P") << "RD8O/P" << "European Russia";
+        QTest::newRow("RD8O") << "RD8O" << "Asiatic Russia";
+        QTest::newRow("RT9S/P") << "RT9S/P" << "European Russia";
+        QTest::newRow("RT9S") << "RT9S" << "Asiatic Russia";
+    }
+
+    void exactCallAndItsPortableForm()
+    {
+        QFETCH(QString, call);
+        TCallParser parser(m_dir.path());
+        parser.setPrefixFile(QStringLiteral("prefix.lst"));
+        parser.parse(call);
+        QVERIFY(!parser.hitList().isEmpty());
+        QTEST(parser.hitList().first().EntryName, "entity");
+        QTEST(m_reference.entityOf(call), "entity");
+    }
+
+    // Every exact call that the parser looks up as written gives the entity the country
+    // files list it under.
+    void exactCallsAgreeWithTheCountryFiles()
+    {
+        TCallParser parser(m_dir.path());
+        parser.setPrefixFile(QStringLiteral("prefix.lst"));
+        int checked = 0;
+        QStringList wrong;
+        for (const QString &call : m_reference.exactCalls()) {
+            if (TCallParser::lookupString(call) != call)
+                continue;
+            ++checked;
+            parser.parse(call);
+            const QString got = parser.hitList().isEmpty() ? QString() : parser.hitList().first().EntryName;
+            const QString want = m_reference.entityOf(call);
+            if (got != want)
+                wrong.append(QStringLiteral("%1 -> %2 (country files: %3)").arg(call, got, want));
+        }
+        QVERIFY(checked > 1000);
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 of %2 exact calls wrong: ").arg(wrong.size()).arg(checked)
+                                             + wrong.mid(0, 20).join(QStringLiteral("; "))));
+    }
+
     void masterCallsAgreeWithTheCountryFiles()
     {
         const QStringList calls = masterCalls();

@@ -11,10 +11,11 @@
 namespace {
 
 // Alpha's prefixes A and ABC enclose Beta's AB, so no single order of the two entities
-// gives the longest prefix; Gamma, a WAE entity, lists Alpha's exact call AB1XY again.
+// gives the longest prefix; Gamma, a WAE entity, lists Alpha's exact call AB1XY again;
+// Beta lists AB9ZZ as an exact call, Alpha its /P form.
 const QByteArray sample =
     "AA,Alpha Land,1,EU,14,28,10.00,-20.00,-1.0,A ABC =AB1XY =AB9ZZ/P(5)[9] =QQ1Q/MM;\n"
-    "AB,Beta Land,2,AS,20,39,-5.50,30.25,5.5,AB AB5(21)[40]<1.5/-2.25>{OC}~-3.0~;\n"
+    "AB,Beta Land,2,AS,20,39,-5.50,30.25,5.5,AB AB5(21)[40]<1.5/-2.25>{OC}~-3.0~ =AB9ZZ(22)[41];\n"
     "*AC,Gamma WAE,3,EU,15,28,1.00,1.00,0.0,ABX =AB1XY =AB1CD/1;\n"
     "AD,Delta, Land,4,NA,5,8,40.00,75.00,5.0,D;\n";
 
@@ -67,7 +68,7 @@ private Q_SLOTS:
         QTest::newRow("shortest prefix") << "AZ1" << "Alpha Land" << "14" << "28";
         QTest::newRow("WAE entity listing an exact call again") << "AB1XY" << "Gamma WAE" << "15" << "28";
         QTest::newRow("exact call with its portable part and zones") << "AB9ZZ/P" << "Alpha Land" << "5" << "9";
-        QTest::newRow("same call without the part") << "AB9ZZ" << "Beta Land" << "20" << "39";
+        QTest::newRow("same call without the part, another entity") << "AB9ZZ" << "Beta Land" << "22" << "41";
         QTest::newRow("prefix zone override") << "AB5XX" << "Beta Land" << "21" << "40";
         QTest::newRow("WAE prefix") << "ABX1" << "Gamma WAE" << "15" << "28";
         // A bare prefix is a shorter start of the exact call AB1XY; that gives no result
@@ -129,7 +130,7 @@ private Q_SLOTS:
         QVERIFY(lines.size() > 4);
         QVERIFY(lines[1].contains("9 ADIF entity code"));
         // Alpha's AB1XY is Gamma's; QQ1Q/MM and AB1CD/1 cannot be looked up as written.
-        QVERIFY2(lines[2].contains("4 entities, 6 prefixes, 2 exact calls; 2 exact calls left out"), lines[2].constData());
+        QVERIFY2(lines[2].contains("4 entities, 6 prefixes, 3 exact calls; 2 exact calls left out"), lines[2].constData());
     }
 
     void brokenCountryFiles_data()
