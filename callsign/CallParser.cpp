@@ -188,16 +188,16 @@ QString TCallParser::rewrite(const QString &call, QString s)
         if (!((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || u == '/'))
             return QString();
     }
-    QVarLengthArray<QStringView, 8> parts;
-    for (QStringView p : QStringView(s).tokenize(QLatin1Char('/')))
+    // Operating suffixes go; the first part always stays. A fourth part that stays
+    // rejects the call, so there is no need to look further.
+    QVarLengthArray<QStringView, 4> parts;
+    for (QStringView p : QStringView(s).tokenize(QLatin1Char('/'))) {
+        if (!parts.isEmpty() && isSuffixWord(p))
+            continue;
+        if (parts.size() == 3)
+            return QString();
         parts.append(p);
-
-    // Operating suffixes go, from the last part back; the first part always stays.
-    for (qsizetype i = parts.size() - 1; i >= 1; --i)
-        if (isSuffixWord(parts[i]))
-            parts.remove(i);
-    if (parts.size() > 3)
-        return QString();
+    }
     QString a = parts[0].toString();
     QString b = parts.size() > 1 ? parts[1].toString() : QString();
     const QStringView c = parts.size() > 2 ? parts[2] : QStringView();

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,6 +16,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -345,6 +348,44 @@ private Q_SLOTS:
             for (const TPrefixData &d : m_parser.hitList())
                 QVERIFY(!d.EntryName.isEmpty() || lookup.startsWith(QLatin1String("ADIF")));
         }
+    }
+
+    void hostileCallsParseInLinearTime()
+    {
+        // Suffix words between kept parts: dropping them one by one would shift the rest
+        // of the parts each time.
+        const auto hostile = [](int repeats) {
+            QString call = QStringLiteral("K1");
+            call.reserve(2 + 4 * repeats);
+            for (int i = 0; i < repeats; ++i)
+                call += QLatin1String("/X/A");
+            return call;
+        };
+        const auto medianNs = [this](const QString &call) {
+            QList<qint64> runs;
+            for (int i = 0; i < 5; ++i) {
+                QElapsedTimer t;
+                t.start();
+                m_parser.parse(call);
+                runs.append(t.nsecsElapsed());
+            }
+            std::sort(runs.begin(), runs.end());
+            return runs[2];
+        };
+        const QString small = hostile(40000);
+        const QString large = hostile(160000);
+        const qint64 smallNs = medianNs(small);
+        const qint64 largeNs = medianNs(large);
+        QVERIFY(m_parser.currentCall().isNull());
+        QVERIFY(m_parser.hitList().isEmpty());
+        qInfo("%lld parts: %.4f s, %lld parts: %.4f s", qlonglong(small.count(QLatin1Char('/')) + 1), smallNs / 1e9,
+              qlonglong(large.count(QLatin1Char('/')) + 1), largeNs / 1e9);
+        // Four times the parts: about four times the time; dropping words one by one takes 16.
+        QVERIFY2(largeNs < 8 * smallNs, qPrintable(QStringLiteral("ratio %1").arg(double(largeNs) / smallNs)));
+
+        // Suffix words after the kept parts still go.
+        m_parser.parse(QStringLiteral("K9XYZ/QRP/4/A/P/LH"));
+        QCOMPARE(m_parser.currentCall(), QStringLiteral("K4/P"));
     }
 
     void bigPrefixTableParses()
