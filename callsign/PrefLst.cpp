@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -293,7 +294,15 @@ bool TPrefixList::loadFromFile(const QString &fileName, QString *error)
             *error = file.errorString();
         return false;
     }
-    const QByteArray data = file.readAll();
+    QByteArray data;
+    try {
+        data = file.readAll();
+    } catch (const std::bad_alloc &) {
+        clear();
+        if (error)
+            *error = QStringLiteral("out of memory");
+        return false;
+    }
     if (file.error() != QFileDevice::NoError) {
         clear();
         if (error)
@@ -305,16 +314,30 @@ bool TPrefixList::loadFromFile(const QString &fileName, QString *error)
 
 bool TPrefixList::loadFromData(const QByteArray &data, QString *error)
 {
+    try {
+        return load(data, error);
+    } catch (const std::bad_alloc &) {
+        clear();
+        if (error)
+            *error = QStringLiteral("out of memory");
+        return false;
+    }
+}
+
+bool TPrefixList::load(const QByteArray &data, QString *error)
+{
     clear();
+    // Room for every entry at once, in whole steps of 500 slots: a big table is then
+    // neither moved while it grows nor grown one slot at a time. An entry's line has at
+    // least 13 "|", which bounds the room a file of empty or short lines asks for.
+    const size_t lines = size_t(data.count('\n') + data.count('\r') + 1);
+    const size_t mostEntries = std::min(lines, size_t(data.count('|')) / 13 + 1);
+    m_entries.reserve((mostEntries + 499) / 500 * 500);
+
     // The table is 8-bit text; Latin-1 keeps every byte as one character.
     const QString text = QString::fromLatin1(data);
     const QStringView all(text);
     const qsizetype n = all.size();
-
-    // Room for every line at once, in whole steps of 500 slots: a big table is then
-    // neither moved while it grows nor grown one slot at a time.
-    const size_t lines = size_t(all.count(QLatin1Char('\n')) + all.count(QLatin1Char('\r')) + 1);
-    m_entries.reserve((lines + 499) / 500 * 500);
 
     qsizetype pos = 0;
     qsizetype lineNo = 0;

@@ -81,8 +81,9 @@ public:
     TPrefixList(TPrefixList &&) = default;
     TPrefixList &operator=(TPrefixList &&) = default;
 
-    // Replaces the whole content with the named file. On any failure the list is left
-    // empty and false returned (with the reason in *error when given).
+    // Replaces the whole content with the named file. On any failure, running out of
+    // memory included, the list is left empty and false returned (with the reason in
+    // *error when given).
     bool loadFromFile(const QString &fileName, QString *error = nullptr);
     // Same, from the file's bytes.
     bool loadFromData(const QByteArray &data, QString *error = nullptr);
@@ -108,6 +109,7 @@ public:
     static QStringList splitMasks(QStringView text);
 
 private:
+    bool load(const QByteArray &data, QString *error);
     void buildBuckets();
     void linkEntries();
 

@@ -9,6 +9,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 const QString fixture = QStringLiteral(KESTRILO_TEST_DATA "/prefix_rules.lst");
@@ -47,6 +52,35 @@ bool allBucketsEmpty(const TPrefixList &list)
                 return false;
     return true;
 }
+
+#ifdef Q_OS_LINUX
+// Limits the address space of the test to what it maps now plus headroom, while it lives:
+// a load that asks for more than it needs fails here whatever the machine's memory.
+class AddressSpaceCap
+{
+public:
+    explicit AddressSpaceCap(quint64 headroom)
+    {
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        if (getrlimit(RLIMIT_AS, &m_old) != 0 || !statm.open(QIODevice::ReadOnly))
+            return;
+        const quint64 mapped = statm.readAll().split(' ').value(0).toULongLong() * quint64(sysconf(_SC_PAGESIZE));
+        rlimit cap = m_old;
+        cap.rlim_cur = rlim_t(mapped + headroom);
+        m_set = mapped > 0 && setrlimit(RLIMIT_AS, &cap) == 0;
+    }
+    ~AddressSpaceCap()
+    {
+        if (m_set)
+            setrlimit(RLIMIT_AS, &m_old);
+    }
+    bool isSet() const { return m_set; }
+
+private:
+    rlimit m_old{};
+    bool m_set = false;
+};
+#endif
 
 } // namespace
 
@@ -241,6 +275,44 @@ private Q_SLOTS:
         QVERIFY(!list.loadFromData(header + "0100|1|2|N||||||||||K\n0901|1|2|short\n"));
         QCOMPARE(list.count(), 0);
         QVERIFY(allBucketsEmpty(list));
+    }
+
+    void hugeFilesNeedNoHugeMemory()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("the address space is capped with setrlimit");
+#else
+        // 40 MB of CR LF: no line can be an entry, so nothing may be set aside for them.
+        const QByteArray newlines = QByteArray("\r\n").repeated(20 * 1000 * 1000);
+        // 3 million entries of 16 bytes each need far more than the headroom.
+        const QByteArray dense = header + QByteArray("1|||||||||||||K\n").repeated(3 * 1000 * 1000);
+        TPrefixList list;
+        QVERIFY(list.loadFromFile(fixture));
+        bool newlinesLoad = false;
+        bool denseLoads = true;
+        qint64 newlinesMs = 0;
+        QString denseError;
+        {
+            const AddressSpaceCap cap(512 * 1024 * 1024);
+            QVERIFY(cap.isSet());
+            QElapsedTimer t;
+            t.start();
+            newlinesLoad = list.loadFromData(newlines);
+            newlinesMs = t.elapsed();
+            // Out of memory is a failed load like any other.
+            denseLoads = list.loadFromData(dense, &denseError);
+        }
+        QVERIFY(newlinesLoad);
+        QVERIFY2(newlinesMs < 5000, qPrintable(QString::number(newlinesMs)));
+        QVERIFY(!denseLoads);
+        QCOMPARE(denseError, QStringLiteral("out of memory"));
+        QCOMPARE(list.count(), 0);
+        QCOMPARE(list.entries().capacity(), size_t(0));
+        QVERIFY(allBucketsEmpty(list));
+        // And the list loads again afterwards.
+        QVERIFY(list.loadFromFile(fixture));
+        QCOMPARE(list.count(), qint32(FixtureCount));
+#endif
     }
 
     void expandClass_data()
