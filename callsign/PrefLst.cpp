@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <bit>
 #include <new>
 
 namespace {
@@ -456,12 +457,10 @@ void TPrefixList::buildBuckets()
             qsizetype pos = 0;
             const quint64 s1 = takeAlphabetSet(classes, pos);
             const quint64 s2 = pos < classes.size() ? takeAlphabetSet(classes, pos) : AllBits;
-            for (int c1 = 0; c1 < 36; ++c1) {
-                if (!(s1 & (quint64(1) << c1)))
-                    continue;
-                for (int c2 = 0; c2 < 36; ++c2) {
-                    if (!(s2 & (quint64(1) << c2)))
-                        continue;
+            for (quint64 b1 = s1; b1; b1 &= b1 - 1) {
+                const int c1 = std::countr_zero(b1);
+                for (quint64 b2 = s2; b2; b2 &= b2 - 1) {
+                    const int c2 = std::countr_zero(b2);
                     PPrefixArray &b = m_buckets[c1 * 36 + c2];
                     // Entries arrive in order, so a repeat can only be the last one added.
                     if (b.isEmpty() || b.last() != &e)
