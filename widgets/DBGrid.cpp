@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -26,6 +27,30 @@ protected:
     }
 };
 
+// The record indicator column: an arrow on the table's current row, a pencil while the
+// record is being edited. Drawn here rather than given as header data, so that moving
+// the cursor costs no header layout.
+class DBGridIndicator : public QHeaderView
+{
+public:
+    explicit DBGridIndicator(QWidget *parent) : QHeaderView(Qt::Vertical, parent) {}
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
+    {
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        const auto *grid = qobject_cast<const DBGridModel *>(model());
+        if (!grid || logicalIndex != grid->currentRow())
+            return;
+        const Table *t = grid->table();
+        const bool editing = t && (t->state() == Table::State::Edit || t->state() == Table::State::Insert);
+        painter->save();
+        painter->setPen(palette().color(QPalette::ButtonText));
+        painter->drawText(rect, Qt::AlignCenter, editing ? QStringLiteral("\u270E") : QStringLiteral("\u25B6"));
+        painter->restore();
+    }
+};
+
 // With this many selected records, one pass over the walk finds their rows faster than
 // looking each one up.
 constexpr int directLookupLimit = 32;
@@ -34,6 +59,7 @@ constexpr int directLookupLimit = 32;
 
 DBGrid::DBGrid(QWidget *parent) : QTableView(parent)
 {
+    setVerticalHeader(new DBGridIndicator(this));
     setItemDelegate(new DBGridDelegate(this));
     // The grid keeps its own selection list; the view only shows it.
     setSelectionMode(QAbstractItemView::NoSelection);
@@ -68,6 +94,7 @@ void DBGrid::setDataSource(DataSource *source)
     delete old;
 
     connect(model, &DBGridModel::tableCurrentChanged, this, &DBGrid::followTable);
+    connect(model, &DBGridModel::tableStateChanged, verticalHeader()->viewport(), qOverload<>(&QWidget::update));
     connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         m_savedWidths.clear();
         for (int c = 0; c < m_model->columnCount(); ++c)
@@ -256,14 +283,32 @@ void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previ
 
 void DBGrid::followTable(int row)
 {
+    verticalHeader()->viewport()->update();
     m_following = true;
     if (row < 0 || row >= m_model->rowCount() || m_model->columnCount() == 0) {
         selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     } else {
         const QModelIndex current = currentIndex();
         const int column = current.isValid() ? current.column() : 0;
-        if (!current.isValid() || current.row() != row)
+        if (!current.isValid() || current.row() != row) {
+            // A walk moves the cursor once per record; the view scrolls once, to where
+            // the cursor is when the walk's event is over.
+            const bool scroll = hasAutoScroll();
+            setAutoScroll(false);
             selectionModel()->setCurrentIndex(m_model->index(row, column), QItemSelectionModel::NoUpdate);
+            setAutoScroll(scroll);
+            if (scroll && !m_scrollPending) {
+                m_scrollPending = true;
+                QMetaObject::invokeMethod(this, &DBGrid::scrollToCurrent, Qt::QueuedConnection);
+            }
+        }
     }
     m_following = false;
+}
+
+void DBGrid::scrollToCurrent()
+{
+    m_scrollPending = false;
+    if (currentIndex().isValid())
+        scrollTo(currentIndex());
 }

@@ -44,12 +44,14 @@ protected:
 
 private:
     void followTable(int row);
+    void scrollToCurrent();
     void applyColumnWidths();
     void dropUnlisted();
 
     DBGridModel *m_model = nullptr;
     bool m_multiSelect = false;
     bool m_following = false;
+    bool m_scrollPending = false;
     QList<Table::Bookmark> m_selected;
     QVector<int> m_savedWidths;
 };

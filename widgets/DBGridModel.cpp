@@ -9,10 +9,7 @@ DBGridModel::DBGridModel(DataSource *source, QObject *parent)
         connect(m_source, &DataSource::layoutReset, this, &DBGridModel::reset);
         connect(m_source, &DataSource::rowChanged, this, &DBGridModel::onRowChanged);
         connect(m_source, &DataSource::currentChanged, this, &DBGridModel::onCurrentChanged);
-        connect(m_source, &DataSource::stateChanged, this, [this] {
-            if (m_current >= 0)
-                Q_EMIT headerDataChanged(Qt::Vertical, m_current, m_current);
-        });
+        connect(m_source, &DataSource::stateChanged, this, [this] { Q_EMIT tableStateChanged(); });
     }
     reset();
     if (Table *t = table())
@@ -95,12 +92,7 @@ void DBGridModel::onCurrentChanged(int row)
 {
     if (m_resetPending)
         return;
-    const int previous = m_current;
     m_current = table() ? row : -1;
-    if (previous >= 0 && previous < m_rowCount)
-        Q_EMIT headerDataChanged(Qt::Vertical, previous, previous);
-    if (m_current >= 0 && m_current < m_rowCount && m_current != previous)
-        Q_EMIT headerDataChanged(Qt::Vertical, m_current, m_current);
     Q_EMIT tableCurrentChanged(m_current);
 }
 
@@ -185,17 +177,10 @@ QVariant DBGridModel::headerData(int section, Qt::Orientation orientation, int r
             return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
         return {};
     }
+    // Rows have no titles; the grid draws its record indicator itself.
     if (section < 0 || section >= m_rowCount)
         return {};
-    // The record indicator: an arrow on the current row, a pencil while it is edited.
-    if (role == Qt::DisplayRole) {
-        if (section != m_current)
-            return QString();
-        const Table *t = table();
-        const bool editing = t && (t->state() == Table::State::Edit || t->state() == Table::State::Insert);
-        return editing ? QStringLiteral("\u270E") : QStringLiteral("\u25B6");
-    }
-    return {};
+    return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
 }
 
 Qt::ItemFlags DBGridModel::flags(const QModelIndex &index) const

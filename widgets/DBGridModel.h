@@ -54,6 +54,8 @@ public:
 Q_SIGNALS:
     // The table's cursor moved (a walk, a filter, a move made elsewhere).
     void tableCurrentChanged(int row);
+    // The table went into or out of editing.
+    void tableStateChanged();
 
 private:
     struct Slot

@@ -337,8 +337,7 @@ void TestDBGrid::currentFollowsBothWays()
     QCOMPARE(grid.currentIndex().row(), 34);
     QCoreApplication::processEvents();
     QVERIFY(grid.viewport()->rect().intersects(grid.visualRect(grid.currentIndex())));
-    QCOMPARE(grid.model()->headerData(34, Qt::Vertical).toString(), QStringLiteral("\u25B6"));
-    QCOMPARE(grid.model()->headerData(0, Qt::Vertical).toString(), QString());
+    QCOMPARE(grid.gridModel()->currentRow(), 34);
 
     // A walk leaves both on the first contact.
     QslMarking::markAll(*log);
