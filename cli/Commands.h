@@ -5,3 +5,6 @@
 int cmdInit(CliContext &ctx);
 int cmdLogs(CliContext &ctx);
 int cmdList(CliContext &ctx);
+int cmdImport(CliContext &ctx);
+int cmdExport(CliContext &ctx);
+int cmdParse(CliContext &ctx);

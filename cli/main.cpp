@@ -23,6 +23,9 @@ const Command commands[] = {
     {"init", cmdInit, "init"},
     {"logs", cmdLogs, "logs"},
     {"list", cmdList, "list [--log NAME]"},
+    {"import", cmdImport, "import FILE --log NAME [--description T] [--location T] [--callsign-used C] [--contest ID] [--force-contest] [--replace]"},
+    {"export", cmdExport, "export [--log NAME] [--output FILE]"},
+    {"parse", cmdParse, "parse [--prefix-file F] [--call-file F] [CALL ...]"},
 };
 
 void printUsage(QTextStream &err)

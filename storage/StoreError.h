@@ -22,6 +22,13 @@ public:
     using KestriloError::KestriloError;
 };
 
+// A record could not be stored because another one has the same primary key.
+class KeyViolation : public StoreError
+{
+public:
+    using StoreError::StoreError;
+};
+
 // A file could not be read or written.
 class FileError : public KestriloError
 {

@@ -79,6 +79,29 @@ QString cutToWidth(const QString &value, int width)
     return value.left(cut);
 }
 
+// The store's upper() changes ASCII letters only; the test in memory must agree with it.
+QString asciiUpper(const QString &s)
+{
+    QString u = s;
+    for (QChar &c : u)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 32);
+    return u;
+}
+
+bool textContains(const QString &value, const QString &text, Qt::CaseSensitivity cs)
+{
+    if (cs == Qt::CaseSensitive)
+        return value.contains(text);
+    return asciiUpper(value).contains(asciiUpper(text));
+}
+
+QString containsSql(const QString &column, Qt::CaseSensitivity cs)
+{
+    return cs == Qt::CaseSensitive ? QLatin1String("instr(") + column + QLatin1String(", ?) > 0")
+                                   : QLatin1String("instr(upper(") + column + QLatin1String("), upper(?)) > 0");
+}
+
 const char *typeName(FieldType t)
 {
     switch (t) {
@@ -371,7 +394,7 @@ void Table::openFile(bool exclusive)
         if (rc != SQLITE_OK)
             fail(QString(), rc);
         sqlite3_extended_result_codes(m_db, 1);
-        sqlite3_busy_timeout(m_db, exclusive ? 200 : 2000);
+        sqlite3_busy_timeout(m_db, exclusive ? 200 : 1000);
         if (exclusive) {
             // Held from the first transaction until the connection closes, so no other
             // process can open the table meanwhile.
@@ -586,6 +609,8 @@ void Table::createTable(const FieldDefs &fields, const IndexDefs &indexes)
             cols << c;
         }
         exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        // A table being created holds nothing yet that a crash could lose.
+        exec(QStringLiteral("PRAGMA synchronous=OFF"));
         exec(QStringLiteral("BEGIN"));
         exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(t, cols.join(QLatin1String(", "))));
         for (const IndexDef &idx : indexes) {
@@ -728,7 +753,7 @@ QString Table::selectIdsSql() const
     for (const auto &term : m_filterTerms)
         where << quoted(m_storedColumns.at(term.first)) + QLatin1String(" IS ?");
     if (m_containsField >= 0 && !m_containsText.isEmpty())
-        where << QLatin1String("instr(") + quoted(m_storedColumns.at(m_containsField)) + QLatin1String(", ?) > 0");
+        where << containsSql(quoted(m_storedColumns.at(m_containsField)), m_containsCase);
     if (!where.isEmpty())
         sql += QLatin1String(" WHERE ") + where.join(QLatin1String(" AND "));
     QStringList order;
@@ -793,7 +818,8 @@ int Table::resolveCurrent() const
     }
     m_current = ids.indexOf(m_currentId);
     if (m_current < 0 && !ids.empty())
-        m_current = std::min(orderedPosition(m_values, m_currentId), int(ids.size()) - 1);
+        m_current = std::min(orderedPosition(m_state == State::Insert ? m_valuesBeforeInsert : m_values, m_currentId),
+                             int(ids.size()) - 1);
     return m_current;
 }
 
@@ -930,7 +956,12 @@ void Table::append()
 {
     checkOpen("append");
     checkBrowseMode();
-    resolveCurrent();
+    // After a post of a new record the walk is stale; re-reading it here for every
+    // append would make an import quadratic. The current record's values are kept, so
+    // it can still be placed when the walk is next needed.
+    if (!m_rowsStale)
+        resolveCurrent();
+    m_valuesBeforeInsert = m_values;
     m_values = QVector<QString>(m_fields.size());
     for (int i = 0; i < m_fields.size(); ++i)
         if (m_fields[i].type != FieldType::Date)
@@ -976,8 +1007,16 @@ bool Table::post()
     if (!stmt)
         fail(QStringLiteral("Table has no fields"));
     sqlite3_reset(stmt);
-    for (int i = 0; i < m_values.size(); ++i)
-        bindText(stmt, i + 1, m_values[i]);
+    // The encoded values live until the step, so the store need not copy each one.
+    std::vector<QByteArray> utf8(size_t(m_values.size()));
+    for (int i = 0; i < m_values.size(); ++i) {
+        if (m_values[i].isNull()) {
+            sqlite3_bind_null(stmt, i + 1);
+            continue;
+        }
+        utf8[size_t(i)] = m_values[i].toUtf8();
+        sqlite3_bind_text(stmt, i + 1, utf8[size_t(i)].constData(), int(utf8[size_t(i)].size()), SQLITE_STATIC);
+    }
     if (m_state == State::Edit)
         sqlite3_bind_int64(stmt, int(m_values.size()) + 1, m_currentId);
     const int rc = sqlite3_step(stmt);
@@ -985,7 +1024,7 @@ bool Table::post()
     sqlite3_clear_bindings(stmt);
     if (rc != SQLITE_DONE) {
         if ((rc & 0xff) == SQLITE_CONSTRAINT)
-            fail(QStringLiteral("Key violation"), rc);
+            throw KeyViolation(QStringLiteral("Key violation.\nTable: %1").arg(QDir::toNativeSeparators(m_path)));
         fail(QString(), rc);
     }
 
@@ -1127,7 +1166,7 @@ bool Table::findKey(const QStringList &values)
         binds << (m_fields.at(term.first).type == FieldType::Date && term.second.isEmpty() ? QString() : term.second);
     }
     if (m_containsField >= 0 && !m_containsText.isEmpty()) {
-        terms << QLatin1String("instr(") + quoted(m_storedColumns.at(m_containsField)) + QLatin1String(", ?) > 0");
+        terms << containsSql(quoted(m_storedColumns.at(m_containsField)), m_containsCase);
         binds << m_containsText;
     }
     sql += terms.join(QLatin1String(" AND ")) + QLatin1String(" LIMIT 1");
@@ -1187,12 +1226,13 @@ void Table::setFilter(const QString &expression)
     }
 }
 
-void Table::setContainsFilter(const QString &field, const QString &text)
+void Table::setContainsFilter(const QString &field, const QString &text, Qt::CaseSensitivity cs)
 {
-    if (field.compare(m_containsFieldName, Qt::CaseInsensitive) == 0 && text == m_containsText)
+    if (field.compare(m_containsFieldName, Qt::CaseInsensitive) == 0 && text == m_containsText && cs == m_containsCase)
         return;
     m_containsFieldName = field;
     m_containsText = text;
+    m_containsCase = cs;
     if (!isOpen())
         return;
     m_containsField = m_fieldIndex.value(field.toLower(), -1);
@@ -1218,7 +1258,7 @@ bool Table::passesFilter(const QVector<QString> &values) const
         }
     }
     if (m_containsField >= 0 && !m_containsText.isEmpty())
-        return values.at(m_containsField).contains(m_containsText, Qt::CaseSensitive);
+        return textContains(values.at(m_containsField), m_containsText, m_containsCase);
     return true;
 }
 
@@ -1333,16 +1373,22 @@ void Table::refresh()
 void Table::beginTransaction()
 {
     checkOpen("start a transaction");
-    if (m_transactionDepth++ == 0)
+    if (m_transactionDepth++ == 0) {
         exec(QStringLiteral("BEGIN"));
+        // A bulk walk over a big log would otherwise spill and re-read pages all along;
+        // the cache goes back to its usual size when the walk ends.
+        exec(QStringLiteral("PRAGMA cache_size=-32768"));
+    }
 }
 
 void Table::commitTransaction()
 {
     if (!m_db || m_transactionDepth == 0)
         return;
-    if (--m_transactionDepth == 0)
+    if (--m_transactionDepth == 0) {
         exec(QStringLiteral("COMMIT"));
+        exec(QStringLiteral("PRAGMA cache_size=-2000"));
+    }
 }
 
 void Table::disableControls() { ++m_disabled; }

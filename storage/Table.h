@@ -128,9 +128,10 @@ public:
     // Filter expression: terms "field = 'text'" joined by "and"; empty for none.
     void setFilter(const QString &expression);
     QString filter() const { return m_filterText; }
-    // Record filter: only records whose field contains the text (exact case); empty text
-    // for none.
-    void setContainsFilter(const QString &field, const QString &text);
+    // Record filter: only records whose field contains the text; empty text for none.
+    // Without regard to case compares ASCII letters in capitals.
+    void setContainsFilter(const QString &field, const QString &text,
+                           Qt::CaseSensitivity cs = Qt::CaseSensitive);
     QString containsText() const { return m_containsText; }
 
     Bookmark bookmark() const;
@@ -224,12 +225,14 @@ private:
     State m_state = State::Inactive;
     QVector<QString> m_values;     // current record, or the pending one
     QVector<QString> m_original;   // the current record as stored, while editing
+    QVector<QString> m_valuesBeforeInsert; // the current record while a new one is pending
 
     QString m_filterText;
     std::vector<std::pair<int, QString>> m_filterTerms; // seen field, text
     int m_containsField = -1;
     QString m_containsFieldName;
     QString m_containsText;
+    Qt::CaseSensitivity m_containsCase = Qt::CaseSensitive;
 
     int m_disabled = 0;
 };

@@ -1,6 +1,7 @@
 #include "tools/ProgramFolder.h"
 
 #include "storage/Layouts.h"
+#include "tools/CtyConverter.h"
 #include "storage/StoreError.h"
 #include "storage/Table.h"
 
@@ -42,7 +43,6 @@ QString defaultCtyCsvPath() { return QStringLiteral(KESTRILO_CTY_CSV); }
 
 QStringList setUpProgramFolder(const QString &programFolder, const QString &ctyCsvPath)
 {
-    Q_UNUSED(ctyCsvPath);
     initInstallResources();
     QDir dir(programFolder);
     if (!dir.exists() && !QDir().mkpath(programFolder))
@@ -64,6 +64,15 @@ QStringList setUpProgramFolder(const QString &programFolder, const QString &ctyC
             continue;
         copyResource(QStringLiteral(":/install/") + file, dir.absoluteFilePath(file));
         created << file;
+    }
+    // The prefix table is made from the country files when they are there; without it
+    // countries stay empty, and nothing else fails.
+    const QString cty = ctyCsvPath.isEmpty() ? defaultCtyCsvPath() : ctyCsvPath;
+    if (!existsAnyCase(dir, QStringLiteral("prefix.lst")) && QFileInfo::exists(cty)) {
+        QString error;
+        if (!writePrefixListFromCty(cty, dir.absoluteFilePath(QStringLiteral("prefix.lst")), &error))
+            throw FileError(error);
+        created << QStringLiteral("prefix.lst");
     }
     return created;
 }

@@ -1,0 +1,5 @@
+#include "adif/scrMergeContacts.h"
+
+TfmMergeContacts::TfmMergeContacts(TfmMain &main) : TfmForm(main, QStringLiteral("Merge Contacts"))
+{
+}

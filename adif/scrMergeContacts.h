@@ -1,0 +1,11 @@
+#pragma once
+
+#include "app/FormBase.h"
+
+class TfmMergeContacts : public TfmForm
+{
+    Q_OBJECT
+
+public:
+    explicit TfmMergeContacts(TfmMain &main);
+};

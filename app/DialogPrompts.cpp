@@ -1,0 +1,45 @@
+#include "app/DialogPrompts.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace {
+const QString title = QStringLiteral("Kestrilo");
+}
+
+void DialogPrompts::showError(QWidget *parent, const QString &text)
+{
+    QMessageBox::critical(parent, title, text);
+}
+
+void DialogPrompts::warning(QWidget *parent, const QString &text)
+{
+    QMessageBox::warning(parent, title, text);
+}
+
+void DialogPrompts::information(QWidget *parent, const QString &text)
+{
+    QMessageBox::information(parent, title, text);
+}
+
+bool DialogPrompts::question(QWidget *parent, const QString &text)
+{
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+QString DialogPrompts::openFileName(QWidget *parent, const QString &caption, const QString &folder,
+                                    const QString &filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+}
+
+bool DialogPrompts::chooseColor(QWidget *parent, quint32 &color)
+{
+    const QColor initial(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
+    const QColor chosen = QColorDialog::getColor(initial, parent);
+    if (!chosen.isValid())
+        return false;
+    color = quint32(chosen.red()) | (quint32(chosen.green()) << 8) | (quint32(chosen.blue()) << 16);
+    return true;
+}

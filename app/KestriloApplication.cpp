@@ -1,0 +1,34 @@
+#include "app/KestriloApplication.h"
+
+#include "app/ErrorReporting.h"
+#include "app/scrAbout.h"
+#include "app/scrMain.h"
+
+KestriloApplication::KestriloApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("Kestrilo"));
+    setApplicationVersion(QStringLiteral("2.09"));
+}
+
+bool KestriloApplication::notify(QObject *receiver, QEvent *event)
+{
+    bool handled = false;
+    const bool completed = m_prompts ? guarded(*m_prompts, nullptr, [&] { handled = QApplication::notify(receiver, event); })
+                                     : (handled = QApplication::notify(receiver, event), true);
+    return completed && handled;
+}
+
+int runKestrilo(KestriloApplication &app, Prompts &prompts, const QString &programFolder)
+{
+    app.setPrompts(&prompts);
+    auto *splash = new TfmSplashScreen;
+    splash->show();
+    app.processEvents();
+
+    TfmMain main(prompts, programFolder);
+    splash->hide(); // the main window's creation hides the splash first thing
+    main.createWindows();
+    delete splash;
+    main.show();
+    return app.exec();
+}

@@ -1,0 +1,504 @@
+#include "app/scrMain.h"
+
+#include "adif/scrADIFExport.h"
+#include "adif/scrLoadADIF.h"
+#include "adif/scrMergeContacts.h"
+#include "app/LogOpening.h"
+#include "app/Prompts.h"
+#include "app/scrAbout.h"
+#include "app/scrEdit.h"
+#include "app/scrOpenLog.h"
+#include "app/scrOptions.h"
+#include "app/scrRecordDelete.h"
+#include "app/scrTextEdit.h"
+#include "callsign/CallParser.h"
+#include "callsign/scrGetQRZ.h"
+#include "qsl/scrCreateOutput.h"
+#include "qsl/scrMarkContacts.h"
+#include "qsl/scrSelectContacts.h"
+#include "storage/Layouts.h"
+#include "storage/LookupList.h"
+#include "storage/ProfileFile.h"
+#include "storage/TableNames.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTableView>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+const QString settingsSection = QStringLiteral("Settings");
+}
+
+TfmMain::TfmMain(Prompts &prompts, const QString &programFolder, QWidget *parent)
+    : QMainWindow(parent), m_prompts(prompts), m_programFolder(programFolder)
+{
+    if (!m_programFolder.endsWith(QLatin1Char('/')))
+        m_programFolder += QLatin1Char('/');
+    setObjectName(QStringLiteral("fmMain"));
+    setWindowTitle(QStringLiteral("Kestrilo"));
+    tbContacts.setObjectName(QStringLiteral("tbContacts"));
+    tbContacts.setFieldDefs(Layouts::contactFieldObjects());
+    tbFromContacts.setFieldDefs(Layouts::contactFieldObjects());
+    tbOptions.setTableName(QStringLiteral("Options.db"));
+    tbPrintQue.setTableName(QStringLiteral("PrintQue.DB"));
+    tbPrintQueMulti.setTableName(QStringLiteral("PrintQueMulti.DB"));
+    tblFolder.setTableName(QStringLiteral("rbFolder.db"));
+    tblItem.setTableName(QStringLiteral("rbItem.DB"));
+    tblTable.setTableName(QStringLiteral("rbTable.db"));
+    tblField.setTableName(QStringLiteral("rbField.db"));
+    tbJoin.setTableName(QStringLiteral("rbJoin.DB"));
+    buildWindow();
+    FormCreate();
+}
+
+TfmMain::~TfmMain() = default;
+
+// ---- layout ----
+
+void TfmMain::buildWindow()
+{
+    move(261, 179);
+    resize(847, 525);
+
+    ToolBar = new QToolBar(QStringLiteral("ToolBar"), this);
+    ToolBar->setObjectName(QStringLiteral("ToolBar"));
+    ToolBar->setMovable(false);
+    ToolBar->setIconSize(QSize(16, 16));
+    ToolBar->setFixedHeight(44);
+    addToolBar(ToolBar);
+    struct Button
+    {
+        const char *name;
+        const char *hint;
+        QStyle::StandardPixmap icon;
+        void (TfmMain::*handler)();
+    };
+    const Button buttons[] = {
+        {"ToolbarButton971", "Close and exit program", QStyle::SP_DialogCloseButton, &TfmMain::ToolbarButton971Click},
+        {"btnOptions", "Edit system options", QStyle::SP_FileDialogDetailedView, &TfmMain::btnOptionsClick},
+        {"btnEdit", "Edit current contact", QStyle::SP_FileDialogContentsView, &TfmMain::btnEditClick},
+        {"btnImport", "Import ADIF data", QStyle::SP_DialogOpenButton, &TfmMain::btnImportClick},
+        {"btnSelect", "Select Contacts for printing", QStyle::SP_DialogApplyButton, &TfmMain::btnSelectClick},
+        {"btnReportManager", "Report Manager", QStyle::SP_FileDialogListView, &TfmMain::btnReportManagerClick},
+        {"btnHelp", "", QStyle::SP_DialogHelpButton, &TfmMain::btnHelpClick},
+    };
+    for (const Button &b : buttons) {
+        QAction *a = ToolBar->addAction(style()->standardIcon(b.icon), QString());
+        a->setObjectName(QString::fromLatin1(b.name));
+        a->setToolTip(QString::fromLatin1(b.hint));
+        if (QWidget *w = ToolBar->widgetForAction(a))
+            w->setFixedSize(40, 40);
+        const auto handler = b.handler;
+        connect(a, &QAction::triggered, this, [this, handler] { guard([&] { (this->*handler)(); }); });
+    }
+    auto space = [this](int width) {
+        auto *spacer = new QWidget(ToolBar);
+        spacer->setFixedWidth(width);
+        ToolBar->addWidget(spacer);
+    };
+    space(80);
+
+    auto labelled = [this](const QString &caption, QWidget *control) {
+        auto *box = new QWidget(ToolBar);
+        box->setFixedWidth(control->width() + 8);
+        auto *layout = new QVBoxLayout(box);
+        layout->setContentsMargins(4, 0, 4, 0);
+        layout->setSpacing(0);
+        layout->addWidget(new QLabel(caption, box));
+        layout->addWidget(control);
+        ToolBar->addWidget(box);
+    };
+    DynFilterEdit1 = new QLineEdit(this);
+    DynFilterEdit1->setObjectName(QStringLiteral("DynFilterEdit1"));
+    DynFilterEdit1->setFixedWidth(77);
+    labelled(QStringLiteral("Search:"), DynFilterEdit1);
+    space(27);
+    wwKeyCombo1 = new QComboBox(this);
+    wwKeyCombo1->setObjectName(QStringLiteral("wwKeyCombo1"));
+    wwKeyCombo1->setFixedWidth(121);
+    wwKeyCombo1->setMaxVisibleItems(8);
+    labelled(QStringLiteral("Index (order);"), wwKeyCombo1);
+
+    connect(DynFilterEdit1, &QLineEdit::textEdited, this, [this](const QString &text) {
+        // Letters become capitals as they are typed.
+        const QString upper = text.toUpper();
+        if (upper != text) {
+            const int pos = DynFilterEdit1->cursorPosition();
+            DynFilterEdit1->setText(upper);
+            DynFilterEdit1->setCursorPosition(pos);
+        }
+    });
+    connect(DynFilterEdit1, &QLineEdit::textChanged, this, [this](const QString &text) {
+        guard([&] { DynFilterEdit1Change(text); });
+    });
+    connect(wwKeyCombo1, &QComboBox::activated, this, [this](int index) { guard([&] { wwKeyCombo1Change(index); }); });
+
+    dbgContacts = new QTableView(this);
+    dbgContacts->setObjectName(QStringLiteral("dbgContacts"));
+    setCentralWidget(dbgContacts);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(true);
+    StatusPanel = new QLabel(StatusBar1);
+    StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
+    StatusBar1->addWidget(StatusPanel, 1);
+    setStatusBar(StatusBar1);
+
+    buildMenus();
+    connect(&tbContacts, &Table::layoutReset, this, &TfmMain::fillOrderSelector);
+}
+
+void TfmMain::buildMenus()
+{
+    auto item = [this](QMenu *menu, const char *name, const QString &caption, void (TfmMain::*handler)()) {
+        QAction *a = menu->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, [this, handler] { guard([&] { (this->*handler)(); }); });
+        return a;
+    };
+    QMenu *file = menuBar()->addMenu(QStringLiteral("File"));
+    file->setObjectName(QStringLiteral("File1"));
+    item(file, "OpenLogFile2", QStringLiteral("Open Log File"), &TfmMain::OpenLogFile2Click);
+    item(file, "ImportADIFFile1", QStringLiteral("Import ADIF File"), &TfmMain::ImportADIFFile1Click);
+    item(file, "mnMregeContacts", QStringLiteral("Merge Contacts"), &TfmMain::mnMregeContactsClick);
+    file->addSeparator();
+    item(file, "ExporttoADIF1", QStringLiteral("Export to ADIF"), &TfmMain::ExporttoADIF1Click);
+    item(file, "mnConfiguration", QStringLiteral("Configuration"), &TfmMain::mnConfigurationClick);
+    QMenu *lookup = file->addMenu(QStringLiteral("Update Lookup Tables"));
+    lookup->setObjectName(QStringLiteral("UpdateLookupTables1"));
+    item(lookup, "BandTable1", QStringLiteral("Band Table"), &TfmMain::BandTable1Click);
+    item(lookup, "ModeTable1", QStringLiteral("Mode Table"), &TfmMain::ModeTable1Click);
+    item(file, "Indexcurrenttable1", QStringLiteral("Index current table"), &TfmMain::Indexcurrenttable1Click);
+    file->addSeparator();
+    item(file, "mnClose", QStringLiteral("Close"), &TfmMain::mnCloseClick);
+    OpenLogFile1 = item(file, "OpenLogFile1", QStringLiteral("Old Not Used Open Log File"), &TfmMain::OpenLogFile1Click);
+    OpenLogFile1->setVisible(false);
+    OpenLogFile1->setEnabled(false);
+    item(file, "UpdateCountry1", QStringLiteral("Update Country"), &TfmMain::UpdateCountry1Click);
+    item(file, "Fixer1", QStringLiteral("Fixer"), &TfmMain::Fixer1Click);
+
+    QMenu *view = menuBar()->addMenu(QStringLiteral("View"));
+    view->setObjectName(QStringLiteral("View1"));
+    item(view, "mnEditRecord", QStringLiteral("Edit Record"), &TfmMain::mnEditRecordClick);
+    item(view, "MarkContacts1", QStringLiteral("Mark Contacts"), &TfmMain::MarkContacts1Click);
+
+    QMenu *reports = menuBar()->addMenu(QStringLiteral("Reports"));
+    reports->setObjectName(QStringLiteral("Reports1"));
+    item(reports, "CreateOutput1", QStringLiteral("Create Output"), &TfmMain::CreateOutput1Click);
+    item(reports, "ReportManager1", QStringLiteral("Report Manager"), &TfmMain::ReportManager1Click);
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("Help"));
+    help->setObjectName(QStringLiteral("Help1"));
+    item(help, "ViewRUVOradoviManual1", QStringLiteral("View Pellarin Manual"), &TfmMain::ViewRUVOradoviManual1Click);
+    item(help, "ReportBuilderUsersGuideakaReportManager1", QStringLiteral("Report Builder Users Guide (aka Report Manager)"),
+         &TfmMain::ReportBuilderUsersGuideakaReportManager1Click);
+    help->addSeparator();
+    item(help, "About1", QStringLiteral("About"), &TfmMain::About1Click);
+
+    // The popup menu belongs to the whole window; its keys work wherever the focus is.
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    mnMarkContact = item(PopupMenu1, "MarkContact1", QStringLiteral("Mark Contact"), &TfmMain::MarkContact1Click);
+    mnMarkBureau = item(PopupMenu1, "MarkasSenttoBureau1", QStringLiteral("Mark as sent to Bureau"), &TfmMain::MarkasSenttoBureau1Click);
+    mnMarkNotSent = item(PopupMenu1, "MarkasnotSent1", QStringLiteral("Mark as not Sent"), &TfmMain::MarkasnotSent1Click);
+    Search1 = item(PopupMenu1, "Search1", QStringLiteral("Search"), &TfmMain::Search1Click);
+    const std::pair<QAction *, Qt::Key> keys[] = {
+        {mnMarkContact, Qt::Key_F4}, {mnMarkBureau, Qt::Key_F5}, {mnMarkNotSent, Qt::Key_F6}, {Search1, Qt::Key_F3}};
+    for (const auto &[action, key] : keys) {
+        action->setShortcut(QKeySequence(key));
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+    }
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        PopupMenu1->popup(mapToGlobal(pos));
+    });
+    dbgContacts->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(dbgContacts, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        PopupMenu1->popup(dbgContacts->viewport()->mapToGlobal(pos));
+    });
+}
+
+void TfmMain::createWindows()
+{
+    fmEdit = new TfmEdit(*this);
+    fmRecordDelete = new TfmRecordDelete(*this);
+    fmOptions = new TfmOptions(*this);
+    fmLoadADIF = new TfmLoadADIF(*this);
+    fmSelectContacts = new TfmSelectContacts(*this);
+    fmMarkContacts = new TfmMarkContacts(*this);
+    fmCreateOutput = new TfmCreateOutput(*this);
+    fmAbout = new TfmAbout(*this);
+    fmMergeContacts = new TfmMergeContacts(*this);
+    fmGetQRZ = new TfmGetQRZ(*this);
+    fmOpenLog = new TfmOpenLog(*this);
+    fmTextEdit = new TfmTextEdit(*this);
+    fmADIFExport = new TfmADIFExport(*this);
+}
+
+// ---- life cycle ----
+
+void TfmMain::bindTableToFolder(Table &table)
+{
+    table.setDatabaseName(m_programFolder);
+}
+
+void TfmMain::openAtStart(Table &table, bool exclusive)
+{
+    // A table that fails to open is reported and stays closed; the rest of the start goes on.
+    guard([&] {
+        if (exclusive)
+            table.openExclusive();
+        else
+            table.open();
+    });
+}
+
+void TfmMain::FormCreate()
+{
+    const ProfileFile ini(m_programFolder + QStringLiteral("Kestrilo.ini"));
+    tbContacts.setTableName(ini.readString(settingsSection, QStringLiteral("Active Log")));
+    lnUserid = ini.readString(QStringLiteral("QRZ"), QStringLiteral("UserID"));
+    lnPassword = ini.readString(QStringLiteral("QRZ"), QStringLiteral("Password"));
+    lnNormalColor = ini.readString(QStringLiteral("LookFeel"), QStringLiteral("NormalColor"), QStringLiteral("clWindow"));
+    lnNormalFontColor = ini.readString(QStringLiteral("LookFeel"), QStringLiteral("NormalFontColor"), QStringLiteral("clWindowText"));
+    lnHighColor = ini.readString(QStringLiteral("LookFeel"), QStringLiteral("HighlightColor"), QStringLiteral("clWindow"));
+    lnHighFontColor = ini.readString(QStringLiteral("LookFeel"), QStringLiteral("HighlightFontColor"), QStringLiteral("clWindowText"));
+
+    edActiveFile = TableNames::logNameOfTable(tbContacts.tableName());
+    const ProfileFile log(m_programFolder + edActiveFile + QStringLiteral(".ini"));
+    const QString description = log.readString(settingsSection, QStringLiteral("Description"));
+    setStatusText(description.isEmpty() ? log.readString(settingsSection, QStringLiteral("Log Name")) : description);
+    edQSOperLabel = log.readString(settingsSection, QStringLiteral("QSOsperLabel"), QStringLiteral("1"));
+    edReportName = log.readString(settingsSection, QStringLiteral("Report Name"));
+    edReportNameMulti = log.readString(settingsSection, QStringLiteral("Report Name Multi"));
+
+    for (Table *t : {&tbContacts, &tbFromContacts, &tbOptions, &tbPrintQue, &tbPrintQueMulti})
+        t->close();
+    for (Table *t : {&tbContacts, &tbFromContacts, &tbOptions, &tbPrintQue, &tbPrintQueMulti})
+        bindTableToFolder(*t);
+
+    if (!tbContacts.tableName().isEmpty() && tbContacts.exists())
+        openAtStart(tbContacts, false);
+    openAtStart(tbPrintQue, true);
+    openAtStart(tbPrintQueMulti, false);
+    openAtStart(tbOptions, false);
+    callParser = std::make_unique<TCallParser>(m_programFolder);
+    callParser->setPrefixFile(QStringLiteral("prefix.lst"));
+    fillOrderSelector();
+}
+
+void TfmMain::FormActivate()
+{
+    setWindowTitle(QStringLiteral("Kestrilo - Version ") + programversion);
+    if (!fmEdit)
+        return;
+    // Bare names: the program runs in its program folder.
+    const QStringList bands = readLookupList(QStringLiteral("band.txt"));
+    fmEdit->fldBand->clear();
+    fmEdit->fldBand->addItems(bands);
+    const QStringList modes = readLookupList(QStringLiteral("mode.txt"));
+    fmEdit->fldMode->clear();
+    fmEdit->fldMode->addItems(modes);
+}
+
+void TfmMain::FormCloseQuery()
+{
+    ProfileFile(m_programFolder + QStringLiteral("Kestrilo.ini"))
+        .writeString(settingsSection, QStringLiteral("Active Log"), tbContacts.tableName());
+}
+
+void TfmMain::closeEvent(QCloseEvent *event)
+{
+    // The close is always allowed; a settings file that cannot be written is reported first.
+    guard([this] { FormCloseQuery(); });
+    m_closing = true;
+    event->accept();
+    QMainWindow::closeEvent(event);
+    qApp->quit();
+}
+
+void TfmMain::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange) {
+        if (!isActiveWindow()) {
+            // Leaving for another program: coming back from there is no activation of ours.
+            m_cameFromOtherProgram = QApplication::activeWindow() == nullptr;
+            return;
+        }
+        if (m_cameFromOtherProgram) {
+            m_cameFromOtherProgram = false;
+            return;
+        }
+        guard([this] { FormActivate(); });
+    }
+}
+
+void TfmMain::loadLogSettings(const QString &logName)
+{
+    const ProfileFile log(m_programFolder + logName + QStringLiteral(".ini"));
+    edReportName = log.readString(settingsSection, QStringLiteral("Report Name"));
+    edReportNameMulti = log.readString(settingsSection, QStringLiteral("Report Name Multi"));
+    edQSOperLabel = log.readString(settingsSection, QStringLiteral("QSOsperLabel"), QStringLiteral("1"));
+    if (fmCreateOutput) {
+        fmCreateOutput->edReportName->setText(edReportName);
+        fmCreateOutput->edReportNameMulti->setText(edReportNameMulti);
+        fmCreateOutput->edQSOperLabel->setText(edQSOperLabel);
+    }
+}
+
+// ---- the list ----
+
+void TfmMain::fillOrderSelector()
+{
+    const QSignalBlocker block(wwKeyCombo1);
+    wwKeyCombo1->clear();
+    if (!tbContacts.isOpen())
+        return;
+    QStringList names;
+    QString current;
+    const QString order = tbContacts.indexName();
+    for (const IndexDef &d : tbContacts.indexDefs()) {
+        if (d.fields.isEmpty())
+            continue;
+        const QString first = d.fields.first();
+        if (!names.contains(first, Qt::CaseInsensitive))
+            names << first;
+        if ((order.isEmpty() && d.primary) || (!order.isEmpty() && d.name.compare(order, Qt::CaseInsensitive) == 0))
+            current = first;
+    }
+    wwKeyCombo1->addItems(names);
+    wwKeyCombo1->setCurrentIndex(int(names.indexOf(current)));
+}
+
+void TfmMain::wwKeyCombo1Change(int index)
+{
+    const QString field = wwKeyCombo1->itemText(index);
+    for (const IndexDef &d : tbContacts.indexDefs()) {
+        if (!d.fields.isEmpty() && d.fields.first().compare(field, Qt::CaseInsensitive) == 0) {
+            tbContacts.setIndexName(d.primary ? QString() : d.name);
+            return;
+        }
+    }
+}
+
+void TfmMain::DynFilterEdit1Change(const QString &text)
+{
+    if (!tbContacts.isOpen())
+        return;
+    tbContacts.setContainsFilter(QStringLiteral("Call"), text, Qt::CaseInsensitive);
+}
+
+QVector<Table::Bookmark> TfmMain::selectedBookmarks() const
+{
+    return {};
+}
+
+// ---- commands ----
+
+void TfmMain::mnCloseClick() { close(); }
+void TfmMain::ToolbarButton971Click() { close(); }
+void TfmMain::About1Click() { fmAbout->show(); }
+void TfmMain::OpenLogFile2Click() { fmOpenLog->show(); }
+
+void TfmMain::OpenLogFile1Click()
+{
+    // Never reachable: the menu item is invisible and disabled.
+}
+
+void TfmMain::Indexcurrenttable1Click() { indexCurrentTable(*this); }
+void TfmMain::btnImportClick() { fmLoadADIF->exec(); }
+void TfmMain::mnMregeContactsClick() { fmMergeContacts->show(); }
+void TfmMain::ExporttoADIF1Click() { fmADIFExport->show(); }
+
+void TfmMain::btnOptionsClick()
+{
+    fmOptions->lnUserID->setText(lnUserid);
+    fmOptions->lnPassword->setText(lnPassword);
+    fmOptions->exec();
+}
+
+void TfmMain::BandTable1Click()
+{
+    fmTextEdit->setWindowTitle(QStringLiteral("band.txt"));
+    fmTextEdit->exec();
+}
+
+void TfmMain::ModeTable1Click()
+{
+    fmTextEdit->setWindowTitle(QStringLiteral("mode.txt"));
+    fmTextEdit->exec();
+}
+
+void TfmMain::UpdateCountry1Click()
+{
+}
+
+void TfmMain::Fixer1Click()
+{
+}
+
+void TfmMain::btnEditClick()
+{
+    if (!lnUserid.isEmpty())
+        fmEdit->btnGetQrz->setVisible(true);
+    fmEdit->exec();
+}
+
+void TfmMain::btnSelectClick() { fmSelectContacts->show(); }
+
+void TfmMain::CreateOutput1Click()
+{
+    DynFilterEdit1->clear();
+    if (tbContacts.isOpen())
+        tbContacts.setContainsFilter(QStringLiteral("Call"), QString());
+    fmCreateOutput->show();
+}
+
+void TfmMain::btnReportManagerClick()
+{
+}
+
+void TfmMain::openDocument(const QString &name)
+{
+    // The outcome is not checked: a missing document or no viewer reports nothing.
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::current().absoluteFilePath(name)));
+}
+
+void TfmMain::btnHelpClick() { openDocument(QStringLiteral("kestrilo.pdf")); }
+void TfmMain::ReportBuilderUsersGuideakaReportManager1Click() { openDocument(QStringLiteral("ReportManager.pdf")); }
+
+void TfmMain::Search1Click()
+{
+    DynFilterEdit1->setFocus(Qt::ShortcutFocusReason);
+}
+
+void TfmMain::MarkContact1Click()
+{
+}
+
+void TfmMain::MarkasSenttoBureau1Click()
+{
+}
+
+void TfmMain::MarkasnotSent1Click()
+{
+}

@@ -1,0 +1,5 @@
+#include "app/scrRecordDelete.h"
+
+TfmRecordDelete::TfmRecordDelete(TfmMain &main) : TfmForm(main, QStringLiteral("Erase Contact Data"))
+{
+}

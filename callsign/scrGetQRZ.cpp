@@ -1,0 +1,5 @@
+#include "callsign/scrGetQRZ.h"
+
+TfmGetQRZ::TfmGetQRZ(TfmMain &main) : TfmForm(main, QStringLiteral("Search QRZ"))
+{
+}

@@ -1,0 +1,5 @@
+#include "qsl/scrSelectContacts.h"
+
+TfmSelectContacts::TfmSelectContacts(TfmMain &main) : TfmForm(main, QStringLiteral("Select Contacts for Print"))
+{
+}

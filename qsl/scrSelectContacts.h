@@ -1,0 +1,11 @@
+#pragma once
+
+#include "app/FormBase.h"
+
+class TfmSelectContacts : public TfmForm
+{
+    Q_OBJECT
+
+public:
+    explicit TfmSelectContacts(TfmMain &main);
+};
