@@ -97,10 +97,24 @@ bool textContains(const QString &value, const QString &text, Qt::CaseSensitivity
     return asciiUpper(value).contains(asciiUpper(text));
 }
 
+// The store's LIKE ignores the case of ASCII letters only, as asciiUpper() does, and
+// costs far less per record than comparing upper() of both.
 QString containsSql(const QString &column, Qt::CaseSensitivity cs)
 {
-    return cs == Qt::CaseSensitive ? QLatin1String("instr(") + column + QLatin1String(", ?) > 0")
-                                   : QLatin1String("instr(upper(") + column + QLatin1String("), upper(?)) > 0");
+    if (cs == Qt::CaseSensitive)
+        return QLatin1String("instr(") + column + QLatin1String(", ?) > 0");
+    return column + QLatin1String(" LIKE ? ESCAPE '\\'");
+}
+
+QString containsArgument(const QString &text, Qt::CaseSensitivity cs)
+{
+    if (cs == Qt::CaseSensitive)
+        return text;
+    QString pattern = text;
+    pattern.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    pattern.replace(QLatin1Char('%'), QLatin1String("\\%"));
+    pattern.replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return QLatin1Char('%') + pattern + QLatin1Char('%');
 }
 
 const char *typeName(FieldType t)
@@ -778,7 +792,7 @@ void Table::bindFilter(sqlite3_stmt *stmt, int first) const
         bindText(stmt, pos++, isDate && term.second.isEmpty() ? QString() : term.second);
     }
     if (m_containsField >= 0 && !m_containsText.isEmpty())
-        bindText(stmt, pos++, m_containsText);
+        bindText(stmt, pos++, containsArgument(m_containsText, m_containsCase));
 }
 
 void Table::loadRowIds() const
@@ -1273,7 +1287,7 @@ bool Table::findKey(const QStringList &values)
     }
     if (m_containsField >= 0 && !m_containsText.isEmpty()) {
         terms << containsSql(quoted(m_storedColumns.at(m_containsField)), m_containsCase);
-        binds << m_containsText;
+        binds << containsArgument(m_containsText, m_containsCase);
     }
     sql += terms.join(QLatin1String(" AND ")) + QLatin1String(" LIMIT 1");
     sqlite3_stmt *stmt = prepare(sql);

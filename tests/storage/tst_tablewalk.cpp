@@ -21,6 +21,8 @@ private Q_SLOTS:
     void postKeepsAnotherProgramsChangeToOtherFields();
     void postStoresChangedValue_data();
     void postStoresChangedValue();
+    void searchInCapitalsTakesTextLiterally_data();
+    void searchInCapitalsTakesTextLiterally();
 };
 
 // Records read ahead must show what was posted, deleted or written by SQL since.
@@ -169,6 +171,37 @@ void TestTableWalk::postStoresChangedValue()
     QCOMPARE(check->fieldByName(field).isNull(), after.isEmpty());
     QCOMPARE(check->readRow(check->recNo() - 1).at(check->fieldByName(field).index()).isNull(), storedNull);
     QCOMPARE(check->text(QStringLiteral("Name")), QStringLiteral("Same"));
+}
+
+void TestTableWalk::searchInCapitalsTakesTextLiterally_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("calls");
+    QTest::newRow("underscore is no wildcard") << "1_a" << QStringList{"K1_AB"};
+    QTest::newRow("percent is no wildcard") << "0%" << QStringList{"50%OFF"};
+    QTest::newRow("backslash") << "a\\b" << QStringList{"A\\B"};
+    QTest::newRow("ASCII letters in capitals") << "k1" << QStringList{"K1XAB", "K1_AB", "\u00E9k1x"};
+    QTest::newRow("other letters exactly") << "\u00C9" << QStringList{};
+    QTest::newRow("other letters exactly, same case") << "\u00E9K" << QStringList{"\u00E9k1x"};
+}
+
+void TestTableWalk::searchInCapitalsTakesTextLiterally()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, calls);
+    QTemporaryDir dir;
+    auto log = createLog(dir.path());
+    const QStringList all = {"50%OFF", "A\\B", "K1XAB", "K1_AB", "\u00E9k1x"};
+    for (const QString &c : all)
+        addContact(*log, {{QStringLiteral("Call"), c}});
+    log->setContainsFilter(QStringLiteral("Call"), text, Qt::CaseInsensitive);
+    QStringList seen;
+    for (log->first(); !log->eof(); log->next())
+        seen << log->text(QStringLiteral("Call"));
+    QCOMPARE(seen, calls);
+    // The keyed lookup honours the same restriction.
+    for (const QString &c : all)
+        QCOMPARE(log->findKey({c, QString(), QStringLiteral("")}), calls.contains(c));
 }
 
 QTEST_GUILESS_MAIN(TestTableWalk)
