@@ -153,9 +153,11 @@ int main(int argc, char **argv)
     }
     log.setFieldDefs(Layouts::contactFieldObjects());
     log.open();
-    // The baseline works on its own connection to the same file.
+    // The baseline works on its own connection to the same file, with the page cache the
+    // store gives its bulk walks.
     sqlite3 *db = nullptr;
     sqlite3_open((dir.path() + QStringLiteral("/Log.db")).toUtf8().constData(), &db);
+    execSql(db, "PRAGMA cache_size=-32768");
     std::printf("log of %d contacts, %d runs each, medians\n", log.recordCount(), runs);
 
     DataSource source(&log);
@@ -221,6 +223,36 @@ int main(int argc, char **argv)
             base.push_back(timeMs([&] { execSql(db, "UPDATE Log SET PrintQSL = 'Y'"); }));
         }
         allOk &= report({"Mark All Contacts", median(ours), median(base), 3, 0});
+
+        // Where a record-by-record walk's time goes: plain SQLite doing only its reads, or
+        // only its writes, one statement per record in the walk's order.
+        std::vector<qint64> ids = baselineIds(db, keyOrder, QString());
+        const auto perRecord = [&](const char *sql, int columns) {
+            sqlite3_stmt *stmt = nullptr;
+            sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+            execSql(db, "BEGIN");
+            qint64 bytes = 0;
+            for (const qint64 id : ids) {
+                sqlite3_bind_int64(stmt, 1, id);
+                sqlite3_step(stmt);
+                for (int c = 0; c < columns; ++c)
+                    bytes += sqlite3_column_bytes(stmt, c);
+                sqlite3_reset(stmt);
+            }
+            execSql(db, "COMMIT");
+            sqlite3_finalize(stmt);
+            return bytes;
+        };
+        std::vector<double> reads, writes;
+        for (int r = 0; r < runs; ++r) {
+            reads.push_back(timeMs([&] { perRecord("SELECT * FROM Log WHERE rowid = ?", 46); }));
+            writes.push_back(timeMs([&] { perRecord(r % 2 ? "UPDATE Log SET PrintQSL = 'Y' WHERE rowid = ?"
+                                                          : "UPDATE Log SET PrintQSL = '' WHERE rowid = ?", 0); }));
+        }
+        std::printf("%-48s sql  %9.2f ms  ratio to the UPDATE %5.2f\n", "  per-record SELECT of all fields, walk order",
+                    median(reads), median(reads) / median(base));
+        std::printf("%-48s sql  %9.2f ms  ratio to the UPDATE %5.2f\n", "  per-record UPDATE of PrintQSL, walk order",
+                    median(writes), median(writes) / median(base));
     }
 
     // ---- An edit-and-post walk of one column against one UPDATE of it, one transaction.
