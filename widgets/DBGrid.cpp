@@ -27,9 +27,10 @@ protected:
     }
 };
 
-// The record indicator column: an arrow on the table's current row, a pencil while the
-// record is being edited. Drawn here rather than given as header data, so that moving
-// the cursor costs no header layout.
+// The record indicator column: a triangle on the table's current row, an I-beam while
+// the record is being edited, and a tint on the selected rows (whose cells keep their own
+// colours). Drawn here rather than given as header data, so that moving the cursor costs
+// no header layout, and with no glyph a font might lack.
 class DBGridIndicator : public QHeaderView
 {
 public:
@@ -40,13 +41,33 @@ protected:
     {
         QHeaderView::paintSection(painter, rect, logicalIndex);
         const auto *grid = qobject_cast<const DBGridModel *>(model());
-        if (!grid || logicalIndex != grid->currentRow())
+        if (!grid)
             return;
-        const Table *t = grid->table();
-        const bool editing = t && (t->state() == Table::State::Edit || t->state() == Table::State::Insert);
         painter->save();
-        painter->setPen(palette().color(QPalette::ButtonText));
-        painter->drawText(rect, Qt::AlignCenter, editing ? QStringLiteral("\u270E") : QStringLiteral("\u25B6"));
+        // The style leaves the painter clipped to what it drew.
+        painter->setClipRect(rect);
+        painter->setRenderHint(QPainter::Antialiasing);
+        if (selectionModel() && selectionModel()->isRowSelected(logicalIndex, QModelIndex())) {
+            QColor tint = palette().color(QPalette::Highlight);
+            tint.setAlpha(110);
+            painter->fillRect(rect.adjusted(1, 1, -1, -1), tint);
+        }
+        if (logicalIndex == grid->currentRow()) {
+            const Table *t = grid->table();
+            const bool editing = t && (t->state() == Table::State::Edit || t->state() == Table::State::Insert);
+            const QPointF c = QRectF(rect).center();
+            const qreal h = std::max<qreal>(3, rect.height() / 4.0);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(palette().color(QPalette::ButtonText));
+            if (editing) {
+                painter->fillRect(QRectF(c.x() - 0.75, c.y() - h, 1.5, 2 * h), palette().color(QPalette::ButtonText));
+                painter->fillRect(QRectF(c.x() - h / 2, c.y() - h, h, 1.5), palette().color(QPalette::ButtonText));
+                painter->fillRect(QRectF(c.x() - h / 2, c.y() + h - 1.5, h, 1.5), palette().color(QPalette::ButtonText));
+            } else {
+                const QPointF triangle[3] = {{c.x() - h / 2, c.y() - h}, {c.x() + h / 2 + 1, c.y()}, {c.x() - h / 2, c.y() + h}};
+                painter->drawPolygon(triangle, 3);
+            }
+        }
         painter->restore();
     }
 };
@@ -76,7 +97,7 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent)
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     verticalHeader()->setHighlightSections(true);
-    verticalHeader()->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("\u25B6")) + 14);
+    verticalHeader()->setFixedWidth(fontMetrics().height() + 4);
     setModel(new DBGridModel(nullptr, this));
     m_model = static_cast<DBGridModel *>(model());
 }
@@ -175,6 +196,7 @@ void DBGrid::clearSelectedBookmarks()
     const bool had = !m_selected.isEmpty();
     m_selected.clear();
     selectionModel()->clearSelection();
+    verticalHeader()->viewport()->update();
     if (had)
         Q_EMIT selectionListChanged();
 }
@@ -225,6 +247,7 @@ void DBGrid::dropUnlisted()
         i = j + 1;
     }
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    verticalHeader()->viewport()->update();
     if (changed)
         Q_EMIT selectionListChanged();
 }

@@ -76,6 +76,7 @@ private Q_SLOTS:
     void mouseSelection();
     void selectionSurvivesCommand();
     void currentFollowsBothWays();
+    void indicatorShowsCurrentAndSelected();
     void editableCells();
     void disabledSource();
     void contactColumns();
@@ -358,6 +359,45 @@ void TestDBGrid::currentFollowsBothWays()
     QCOMPARE(log->bookmark(), current);
     QCOMPARE(grid.currentIndex().row(), log->recNo() - 1);
     QCOMPARE(grid.currentIndex().row(), 30);
+}
+
+// The indicator column marks the current row and tints the selected ones.
+void TestDBGrid::indicatorShowsCurrentAndSelected()
+{
+    QTemporaryDir dir;
+    QList<Table::Bookmark> b;
+    auto log = smallLog(dir.path(), 5, &b);
+    DataSource ds(log.get());
+    DBGrid grid;
+    grid.setDataSource(&ds);
+    grid.setColumns(ContactGrids::mainListColumns());
+    grid.setMultiSelect(true);
+    grid.resize(600, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    grid.setSelectedBookmarks({b[3]});
+    log->setRecNo(2);
+    QCoreApplication::processEvents();
+
+    QHeaderView *indicator = grid.verticalHeader();
+    const QImage image = indicator->viewport()->grab().toImage();
+    const auto section = [&](int row) {
+        const int y = indicator->sectionViewportPosition(row);
+        return QRect(2, y + 2, indicator->width() - 4, indicator->sectionSize(row) - 4);
+    };
+    const auto darkPixels = [&](int row) {
+        int n = 0;
+        const QRect r = section(row);
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                n += qGray(image.pixel(x, y)) < 80;
+        return n;
+    };
+    QVERIFY(darkPixels(1) > 4);
+    QCOMPARE(darkPixels(0), 0);
+    QCOMPARE(darkPixels(3), 0);
+    QVERIFY(image.pixel(section(3).topLeft()) != image.pixel(section(0).topLeft()));
+    QCOMPARE(image.pixel(section(4).topLeft()), image.pixel(section(0).topLeft()));
 }
 
 void TestDBGrid::editableCells()
