@@ -75,6 +75,7 @@ void walk(Table &contacts, Qualifies qualifies, Change change)
             }
             contacts.next();
         }
+        transaction.commit();
     }
     contacts.first();
 }
@@ -114,6 +115,7 @@ void applyToTargets(Table &contacts, const QList<Table::Bookmark> &selected,
     for (const Table::Bookmark b : selected)
         if (contacts.gotoBookmark(b))
             command(contacts);
+    transaction.commit();
 }
 
 void toggleMarkOfTargets(Table &contacts, const QList<Table::Bookmark> &selected)

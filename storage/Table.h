@@ -254,12 +254,25 @@ class BulkTransaction
 {
 public:
     explicit BulkTransaction(Table &table) : m_table(table) { m_table.beginTransaction(); }
-    ~BulkTransaction() { try { m_table.commitTransaction(); } catch (...) {} }
+    ~BulkTransaction()
+    {
+        if (!m_committed)
+            try { m_table.commitTransaction(); } catch (...) {}
+    }
     BulkTransaction(const BulkTransaction &) = delete;
     BulkTransaction &operator=(const BulkTransaction &) = delete;
 
+    // Commits at the end of a walk that went well, so that a failing commit reaches the
+    // caller instead of being lost in the destructor.
+    void commit()
+    {
+        m_committed = true;
+        m_table.commitTransaction();
+    }
+
 private:
     Table &m_table;
+    bool m_committed = false;
 };
 
 // Suspends a table's bound controls for a scope.
