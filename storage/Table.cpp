@@ -26,7 +26,8 @@ QString columnText(sqlite3_stmt *stmt, int col)
 {
     if (sqlite3_column_type(stmt, col) == SQLITE_NULL)
         return QString();
-    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(stmt, col));
+    // Read as bytes: text read as text is first copied to add a terminating zero.
+    const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, col));
     const int bytes = sqlite3_column_bytes(stmt, col);
     QString s = QString::fromUtf8(data, bytes);
     if (s.isNull())
@@ -96,10 +97,24 @@ bool textContains(const QString &value, const QString &text, Qt::CaseSensitivity
     return asciiUpper(value).contains(asciiUpper(text));
 }
 
+// The store's LIKE ignores the case of ASCII letters only, as asciiUpper() does, and
+// costs far less per record than comparing upper() of both.
 QString containsSql(const QString &column, Qt::CaseSensitivity cs)
 {
-    return cs == Qt::CaseSensitive ? QLatin1String("instr(") + column + QLatin1String(", ?) > 0")
-                                   : QLatin1String("instr(upper(") + column + QLatin1String("), upper(?)) > 0");
+    if (cs == Qt::CaseSensitive)
+        return QLatin1String("instr(") + column + QLatin1String(", ?) > 0");
+    return column + QLatin1String(" LIKE ? ESCAPE '\\'");
+}
+
+QString containsArgument(const QString &text, Qt::CaseSensitivity cs)
+{
+    if (cs == Qt::CaseSensitive)
+        return text;
+    QString pattern = text;
+    pattern.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    pattern.replace(QLatin1Char('%'), QLatin1String("\\%"));
+    pattern.replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return QLatin1Char('%') + pattern + QLatin1Char('%');
 }
 
 const char *typeName(FieldType t)
@@ -359,10 +374,16 @@ void Table::fail(const QString &what, int rc) const
 
 void Table::finalizeStatements()
 {
-    for (sqlite3_stmt **s : {&m_selectRow, &m_update, &m_insert, &m_delete}) {
+    for (sqlite3_stmt **s : {&m_selectRow, &m_insert, &m_delete}) {
         sqlite3_finalize(*s);
         *s = nullptr;
     }
+    for (sqlite3_stmt *s : std::as_const(m_updates))
+        sqlite3_finalize(s);
+    m_updates.clear();
+    sqlite3_finalize(m_selectBlock);
+    m_selectBlock = nullptr;
+    m_ahead.clear();
 }
 
 void Table::checkOpen(const char *what) const
@@ -388,7 +409,8 @@ void Table::openFile(bool exclusive)
         throw StoreError(QStringLiteral("Table does not exist.\nTable: %1").arg(QDir::toNativeSeparators(path)));
     }
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(m_path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    // A table is used from one thread, so its connection needs no locking of its own.
+    const int rc = sqlite3_open_v2(m_path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     m_db = db;
     try {
         if (rc != SQLITE_OK)
@@ -514,12 +536,8 @@ void Table::readLayout()
         marks << QStringLiteral("?");
     }
     const QString t = quoted(m_storedName);
-    QStringList sets;
-    for (const QString &c : cols)
-        sets << c + QLatin1String("=?");
     if (!cols.isEmpty()) {
         m_selectRow = prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?").arg(cols.join(QLatin1Char(',')), t));
-        m_update = prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?").arg(t, sets.join(QLatin1Char(','))));
         m_insert = prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(t, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
     }
     m_delete = prepare(QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(t));
@@ -654,6 +672,7 @@ void Table::emptyTable()
     if (isOpen()) {
         checkBrowseMode();
         exec(QStringLiteral("DELETE FROM %1").arg(quoted(m_storedName)));
+        m_ahead.clear();
         m_rows->assign({});
         m_rowsStale = false;
         m_currentId = -1;
@@ -773,7 +792,7 @@ void Table::bindFilter(sqlite3_stmt *stmt, int first) const
         bindText(stmt, pos++, isDate && term.second.isEmpty() ? QString() : term.second);
     }
     if (m_containsField >= 0 && !m_containsText.isEmpty())
-        bindText(stmt, pos++, m_containsText);
+        bindText(stmt, pos++, containsArgument(m_containsText, m_containsCase));
 }
 
 void Table::loadRowIds() const
@@ -843,7 +862,46 @@ void Table::loadValues(qint64 rowid, QVector<QString> &values) const
     sqlite3_reset(m_selectRow);
 }
 
-void Table::moveTo(int row)
+// Inside a transaction every read sees the same snapshot, so the records a walk is
+// about to visit can be read in one statement ahead of it; only our own posts and
+// deletes change them, and those drop what they touch.
+void Table::readAhead(int row) const
+{
+    m_ahead.clear();
+    if (!m_selectBlock) {
+        QStringList cols;
+        for (const QString &c : m_storedColumns)
+            cols << quoted(c);
+        // One lookup by rowid per record; "rowid IN (...)" would first build a temporary
+        // index of the list.
+        const QString one = QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid=?")
+                                .arg(cols.join(QLatin1Char(',')), quoted(m_storedName));
+        QStringList parts;
+        for (int i = 0; i < ReadAheadRows; ++i)
+            parts << one;
+        m_selectBlock = prepare(parts.join(QLatin1String(" UNION ALL ")));
+    }
+    const RowIds &ids = *m_rows;
+    sqlite3_reset(m_selectBlock);
+    for (int i = 0; i < ReadAheadRows; ++i) {
+        const size_t r = size_t(row) + size_t(i);
+        sqlite3_bind_int64(m_selectBlock, i + 1, r < ids.size() ? ids.at(r) : -1);
+    }
+    int rc;
+    while ((rc = sqlite3_step(m_selectBlock)) == SQLITE_ROW) {
+        QVector<QString> values(m_fields.size());
+        for (int i = 0; i < values.size(); ++i)
+            values[i] = columnText(m_selectBlock, i + 1);
+        m_ahead.insert(sqlite3_column_int64(m_selectBlock, 0), std::move(values));
+    }
+    sqlite3_reset(m_selectBlock);
+    if (rc != SQLITE_DONE) {
+        m_ahead.clear();
+        fail(QString(), rc);
+    }
+}
+
+void Table::moveTo(int row, bool walking)
 {
     const RowIds &ids = rowIds();
     if (row < 0 || ids.empty()) {
@@ -853,7 +911,21 @@ void Table::moveTo(int row)
     } else {
         m_current = std::min(row, int(ids.size()) - 1);
         m_currentId = ids.at(size_t(m_current));
-        loadValues(m_currentId, m_values);
+        if (walking && m_transactionDepth > 0 && m_selectRow) {
+            auto it = m_ahead.find(m_currentId);
+            if (it == m_ahead.end()) {
+                readAhead(m_current);
+                it = m_ahead.find(m_currentId);
+            }
+            if (it != m_ahead.end()) {
+                m_values = std::move(it.value());
+                m_ahead.erase(it);
+            } else {
+                loadValues(m_currentId, m_values);
+            }
+        } else {
+            loadValues(m_currentId, m_values);
+        }
     }
     m_currentResolved = true;
     notifyCurrent();
@@ -893,7 +965,7 @@ void Table::next()
     checkBrowseMode();
     const int row = resolveCurrent();
     if (row + 1 < recordCount()) {
-        moveTo(row + 1);
+        moveTo(row + 1, true);
         m_bof = m_eof = false;
     } else {
         m_eof = true;
@@ -998,34 +1070,81 @@ void Table::cancel()
     notifyCurrent();
 }
 
+// One prepared UPDATE per set of changed fields; a walk changes the same few fields of
+// every record.
+sqlite3_stmt *Table::updateStatement(const QVector<int> &changed)
+{
+    QByteArray key;
+    key.reserve(changed.size() * 2);
+    for (int i : changed)
+        key.append(char(i & 0xff)).append(char(i >> 8));
+    if (sqlite3_stmt *stmt = m_updates.value(key))
+        return stmt;
+    if (m_updates.size() >= 32) {
+        for (sqlite3_stmt *stmt : std::as_const(m_updates))
+            sqlite3_finalize(stmt);
+        m_updates.clear();
+    }
+    QStringList sets;
+    for (int i : changed)
+        sets << quoted(m_storedColumns.at(i)) + QLatin1String("=?");
+    sqlite3_stmt *stmt = prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?")
+                                     .arg(quoted(m_storedName), sets.join(QLatin1Char(','))));
+    m_updates.insert(key, stmt);
+    return stmt;
+}
+
 bool Table::post()
 {
     checkOpen("post");
     if (m_state != State::Edit && m_state != State::Insert)
         return true;
-    sqlite3_stmt *stmt = m_state == State::Insert ? m_insert : m_update;
-    if (!stmt)
-        fail(QStringLiteral("Table has no fields"));
-    sqlite3_reset(stmt);
+    sqlite3_stmt *stmt = nullptr;
     // The encoded values live until the step, so the store need not copy each one.
-    std::vector<QByteArray> utf8(size_t(m_values.size()));
-    for (int i = 0; i < m_values.size(); ++i) {
-        if (m_values[i].isNull()) {
-            sqlite3_bind_null(stmt, i + 1);
-            continue;
+    std::vector<QByteArray> utf8;
+    const auto bind = [&](int pos, const QString &value) {
+        if (value.isNull()) {
+            sqlite3_bind_null(stmt, pos);
+            return;
         }
-        utf8[size_t(i)] = m_values[i].toUtf8();
-        sqlite3_bind_text(stmt, i + 1, utf8[size_t(i)].constData(), int(utf8[size_t(i)].size()), SQLITE_STATIC);
+        utf8.push_back(value.toUtf8());
+        sqlite3_bind_text(stmt, pos, utf8.back().constData(), int(utf8.back().size()), SQLITE_STATIC);
+    };
+    if (m_state == State::Insert) {
+        stmt = m_insert;
+        if (!stmt)
+            fail(QStringLiteral("Table has no fields"));
+        sqlite3_reset(stmt);
+        utf8.reserve(size_t(m_values.size()));
+        for (int i = 0; i < m_values.size(); ++i)
+            bind(i + 1, m_values[i]);
+    } else {
+        // Only the changed fields are written: indexes over the others are left alone,
+        // and a walk that changes one field costs one field.
+        QVector<int> changed;
+        for (int i = 0; i < m_values.size(); ++i)
+            if (m_values[i] != m_original[i] || m_values[i].isNull() != m_original[i].isNull())
+                changed << i;
+        if (!changed.isEmpty()) {
+            stmt = updateStatement(changed);
+            sqlite3_reset(stmt);
+            utf8.reserve(size_t(changed.size()));
+            int pos = 1;
+            for (int i : std::as_const(changed))
+                bind(pos++, m_values[i]);
+            sqlite3_bind_int64(stmt, pos, m_currentId);
+        }
     }
-    if (m_state == State::Edit)
-        sqlite3_bind_int64(stmt, int(m_values.size()) + 1, m_currentId);
-    const int rc = sqlite3_step(stmt);
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
-    if (rc != SQLITE_DONE) {
-        if ((rc & 0xff) == SQLITE_CONSTRAINT)
-            throw KeyViolation(QStringLiteral("Key violation.\nTable: %1").arg(QDir::toNativeSeparators(m_path)));
-        fail(QString(), rc);
+    if (stmt) {
+        m_ahead.remove(m_currentId);
+        const int rc = sqlite3_step(stmt);
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        if (rc != SQLITE_DONE) {
+            if ((rc & 0xff) == SQLITE_CONSTRAINT)
+                throw KeyViolation(QStringLiteral("Key violation.\nTable: %1").arg(QDir::toNativeSeparators(m_path)));
+            fail(QString(), rc);
+        }
     }
 
     const bool inserted = m_state == State::Insert;
@@ -1058,7 +1177,7 @@ bool Table::post()
             m_rows->erase(size_t(row));
             if (!orderChanged) {
                 // The walk goes on with the record that followed.
-                moveTo(row);
+                moveTo(row, true);
                 m_eof = row >= recordCount();
                 if (isEmpty())
                     m_bof = true;
@@ -1092,6 +1211,7 @@ void Table::deleteRecord()
         fail(QStringLiteral("Cannot delete: the table is empty"));
     const int row = resolveCurrent();
     sqlite3_reset(m_delete);
+    m_ahead.remove(m_currentId);
     sqlite3_bind_int64(m_delete, 1, m_currentId);
     const int rc = sqlite3_step(m_delete);
     sqlite3_reset(m_delete);
@@ -1167,7 +1287,7 @@ bool Table::findKey(const QStringList &values)
     }
     if (m_containsField >= 0 && !m_containsText.isEmpty()) {
         terms << containsSql(quoted(m_storedColumns.at(m_containsField)), m_containsCase);
-        binds << m_containsText;
+        binds << containsArgument(m_containsText, m_containsCase);
     }
     sql += terms.join(QLatin1String(" AND ")) + QLatin1String(" LIMIT 1");
     sqlite3_stmt *stmt = prepare(sql);
@@ -1355,6 +1475,7 @@ void Table::refresh()
 {
     checkOpen("refresh");
     checkBrowseMode();
+    m_ahead.clear();
     m_rowsStale = true;
     m_currentResolved = false;
     if (m_currentId >= 0) {
@@ -1374,6 +1495,7 @@ void Table::beginTransaction()
 {
     checkOpen("start a transaction");
     if (m_transactionDepth++ == 0) {
+        m_ahead.clear();
         exec(QStringLiteral("BEGIN"));
         // A bulk walk over a big log would otherwise spill and re-read pages all along;
         // the cache goes back to its usual size when the walk ends.
@@ -1386,6 +1508,7 @@ void Table::commitTransaction()
     if (!m_db || m_transactionDepth == 0)
         return;
     if (--m_transactionDepth == 0) {
+        m_ahead.clear();
         exec(QStringLiteral("COMMIT"));
         exec(QStringLiteral("PRAGMA cache_size=-2000"));
     }

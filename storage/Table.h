@@ -155,7 +155,13 @@ public:
     void beginTransaction();
     void commitTransaction();
 
-    sqlite3 *handle() const { return m_db; }
+    // For SQL of its own over the table's file; records read ahead of a walk are dropped,
+    // since that SQL may change them.
+    sqlite3 *handle() const
+    {
+        m_ahead.clear();
+        return m_db;
+    }
 
 Q_SIGNALS:
     void layoutReset();          // rows, order or filter changed: views start over
@@ -176,7 +182,8 @@ private:
     const RowIds &rowIds() const;
     int resolveCurrent() const;
     void loadValues(qint64 rowid, QVector<QString> &values) const;
-    void moveTo(int row);
+    void moveTo(int row, bool walking = false);
+    void readAhead(int row) const;
     bool passesFilter(const QVector<QString> &values) const;
     int orderedPosition(const QVector<QString> &values, qint64 rowid) const;
     int compareOrder(const QVector<QString> &a, qint64 rowA, const QVector<QString> &b, qint64 rowB) const;
@@ -188,6 +195,7 @@ private:
     void notifyRow(int row);
     void setState(State state);
     sqlite3_stmt *prepare(const QString &sql) const;
+    sqlite3_stmt *updateStatement(const QVector<int> &changed);
     void exec(const QString &sql) const;
     [[noreturn]] void fail(const QString &what, int rc = 0) const;
     void finalizeStatements();
@@ -210,7 +218,10 @@ private:
     bool m_exclusive = false;
     int m_transactionDepth = 0;
     mutable sqlite3_stmt *m_selectRow = nullptr;
-    mutable sqlite3_stmt *m_update = nullptr;
+    QHash<QByteArray, sqlite3_stmt *> m_updates; // by the changed fields' indexes
+    static constexpr int ReadAheadRows = 64;
+    mutable sqlite3_stmt *m_selectBlock = nullptr;
+    mutable QHash<qint64, QVector<QString>> m_ahead; // records read ahead of a walk, by rowid
     mutable sqlite3_stmt *m_insert = nullptr;
     mutable sqlite3_stmt *m_delete = nullptr;
 
@@ -243,12 +254,25 @@ class BulkTransaction
 {
 public:
     explicit BulkTransaction(Table &table) : m_table(table) { m_table.beginTransaction(); }
-    ~BulkTransaction() { try { m_table.commitTransaction(); } catch (...) {} }
+    ~BulkTransaction()
+    {
+        if (!m_committed)
+            try { m_table.commitTransaction(); } catch (...) {}
+    }
     BulkTransaction(const BulkTransaction &) = delete;
     BulkTransaction &operator=(const BulkTransaction &) = delete;
 
+    // Commits at the end of a walk that went well, so that a failing commit reaches the
+    // caller instead of being lost in the destructor.
+    void commit()
+    {
+        m_committed = true;
+        m_table.commitTransaction();
+    }
+
 private:
     Table &m_table;
+    bool m_committed = false;
 };
 
 // Suspends a table's bound controls for a scope.
