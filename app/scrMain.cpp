@@ -13,6 +13,8 @@
 #include "app/scrTextEdit.h"
 #include "callsign/CallParser.h"
 #include "callsign/scrGetQRZ.h"
+#include "qsl/QslColours.h"
+#include "qsl/QslMarking.h"
 #include "qsl/scrCreateOutput.h"
 #include "qsl/scrMarkContacts.h"
 #include "qsl/scrSelectContacts.h"
@@ -20,6 +22,9 @@
 #include "storage/LookupList.h"
 #include "storage/ProfileFile.h"
 #include "storage/TableNames.h"
+#include "widgets/ContactGrids.h"
+#include "widgets/DBGrid.h"
+#include "widgets/DataSource.h"
 
 #include <QAction>
 #include <QApplication>
@@ -149,8 +154,24 @@ void TfmMain::buildWindow()
     });
     connect(wwKeyCombo1, &QComboBox::activated, this, [this](int index) { guard([&] { wwKeyCombo1Change(index); }); });
 
-    dbgContacts = new QTableView(this);
+    dsContacts = new DataSource(&tbContacts, this);
+    dsFromContacts = new DataSource(&tbFromContacts, this);
+    dsOptions = new DataSource(&tbOptions, this);
+    dsPrintQue = new DataSource(&tbPrintQue, this);
+    dsPrintQueMulti = new DataSource(&tbPrintQueMulti, this);
+    for (DataSource *ds : {dsContacts, dsFromContacts, dsOptions, dsPrintQue, dsPrintQueMulti})
+        connect(ds, &DataSource::errorOccurred, this, [this](const QString &message) { m_prompts.showError(this, message); });
+
+    dbgContacts = new DBGrid(this);
     dbgContacts->setObjectName(QStringLiteral("dbgContacts"));
+    dbgContacts->setColumns(ContactGrids::mainListColumns());
+    dbgContacts->setReadOnly(true);
+    dbgContacts->setMultiSelect(true);
+    dbgContacts->setRowColour([](const GridRow &row) {
+        return QslColours::mainList(row.value(QStringLiteral("PrintQSL")), row.value(QStringLiteral("Qsl_sent")));
+    });
+    dbgContacts->setDataSource(dsContacts);
+    connect(dbgContacts, &QAbstractItemView::doubleClicked, this, [this] { guard([this] { dbgContactsDblClick(); }); });
     setCentralWidget(dbgContacts);
 
     StatusBar1 = new QStatusBar(this);
@@ -407,9 +428,9 @@ void TfmMain::DynFilterEdit1Change(const QString &text)
     tbContacts.setContainsFilter(QStringLiteral("Call"), text, Qt::CaseInsensitive);
 }
 
-QVector<Table::Bookmark> TfmMain::selectedBookmarks() const
+QList<Table::Bookmark> TfmMain::selectedBookmarks() const
 {
-    return {};
+    return dbgContacts->selectedBookmarks();
 }
 
 // ---- commands ----
@@ -452,9 +473,7 @@ void TfmMain::UpdateCountry1Click()
 {
 }
 
-void TfmMain::Fixer1Click()
-{
-}
+void TfmMain::Fixer1Click() { QslMarking::fixer(tbContacts); }
 
 void TfmMain::btnEditClick()
 {
@@ -491,14 +510,7 @@ void TfmMain::Search1Click()
     DynFilterEdit1->setFocus(Qt::ShortcutFocusReason);
 }
 
-void TfmMain::MarkContact1Click()
-{
-}
-
-void TfmMain::MarkasSenttoBureau1Click()
-{
-}
-
-void TfmMain::MarkasnotSent1Click()
-{
-}
+// The toggle is the one the select window's hidden btnMark carries, applied to the targets.
+void TfmMain::MarkContact1Click() { QslMarking::toggleMarkOfTargets(tbContacts, selectedBookmarks()); }
+void TfmMain::MarkasSenttoBureau1Click() { QslMarking::markTargetsSentToBureau(tbContacts, selectedBookmarks()); }
+void TfmMain::MarkasnotSent1Click() { QslMarking::markTargetsNotSent(tbContacts, selectedBookmarks()); }

@@ -32,7 +32,6 @@ class TfmTextEdit;
 class TfmADIFExport;
 class DataSource;
 class DBGrid;
-class GridModel;
 
 // The main window: owns every table, data source, shared setting and the call parser;
 // every other window works on these same objects.
@@ -102,8 +101,7 @@ public:
     QToolBar *ToolBar = nullptr;
     QLineEdit *DynFilterEdit1 = nullptr;
     QComboBox *wwKeyCombo1 = nullptr;
-    QTableView *dbgContacts = nullptr;
-    GridModel *contactsModel = nullptr;
+    DBGrid *dbgContacts = nullptr;
     QStatusBar *StatusBar1 = nullptr;
     QLabel *StatusPanel = nullptr;
     QMenu *PopupMenu1 = nullptr;
@@ -120,7 +118,7 @@ public:
     // settings from its settings file, here and in the Create Output window.
     void loadLogSettings(const QString &logName);
     // The bookmarks of the selected contacts, in selection order.
-    QVector<Table::Bookmark> selectedBookmarks() const;
+    QList<Table::Bookmark> selectedBookmarks() const;
 
     // Handlers.
     void FormCreate();

@@ -1,5 +1,54 @@
 #include "qsl/scrSelectContacts.h"
 
+#include "qsl/QslColours.h"
+#include "qsl/QslMarking.h"
+#include "qsl/scrMarkContacts.h"
+#include "widgets/ContactGrids.h"
+#include "widgets/DBGrid.h"
+
+#include <QPushButton>
+#include <QVBoxLayout>
+
 TfmSelectContacts::TfmSelectContacts(TfmMain &main) : TfmForm(main, QStringLiteral("Select Contacts for Print"))
 {
+    setModal(false);
+    move(979, 300);
+    resize(489, 527);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *panel = new QWidget(this);
+    panel->setFixedHeight(41);
+    auto button = [panel](const char *name, const QString &caption, int x) {
+        auto *b = new QPushButton(caption, panel);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setGeometry(x, 8, 75, 25);
+        return b;
+    };
+    btnMarkAll = button("btnMarkAll", QStringLiteral("Mark Contacts"), 12);
+    btnUnMarkAll = button("btnUnMarkAll", QStringLiteral("Un-Mark All"), 96);
+    btnMark = button("btnMark", QStringLiteral("btnMark"), 232);
+    btnMark->setVisible(false);
+    btnClose = button("btnClose", QStringLiteral("Close"), 388);
+    layout->addWidget(panel);
+
+    gdContacts = new DBGrid(this);
+    gdContacts->setObjectName(QStringLiteral("gdContacts"));
+    gdContacts->setColumns(ContactGrids::selectListColumns());
+    gdContacts->setReadOnly(false);
+    gdContacts->setMultiSelect(false);
+    gdContacts->setRowColour([](const GridRow &row) { return QslColours::selectList(row.value(QStringLiteral("PrintQSL"))); });
+    gdContacts->setDataSource(main.dsContacts);
+    layout->addWidget(gdContacts);
+
+    connect(btnMark, &QPushButton::clicked, this, [this] { guard([this] { btnMarkClick(); }); });
+    connect(btnMarkAll, &QPushButton::clicked, this, [this] { guard([this] { btnMarkAllClick(); }); });
+    connect(btnUnMarkAll, &QPushButton::clicked, this, [this] { guard([this] { btnUnMarkAllClick(); }); });
+    connect(btnClose, &QPushButton::clicked, this, [this] { guard([this] { btnCloseClick(); }); });
+    connect(gdContacts, &QAbstractItemView::doubleClicked, this, [this] { guard([this] { gdContactsDblClick(); }); });
 }
+
+void TfmSelectContacts::btnMarkClick() { QslMarking::toggleMark(fmMain().tbContacts); }
+void TfmSelectContacts::gdContactsDblClick() { btnMark->click(); }
+void TfmSelectContacts::btnMarkAllClick() { fmMain().fmMarkContacts->exec(); }
+void TfmSelectContacts::btnUnMarkAllClick() { QslMarking::unmarkAll(fmMain().tbContacts); }
+void TfmSelectContacts::btnCloseClick() { close(); }

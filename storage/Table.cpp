@@ -577,8 +577,16 @@ void Table::close()
 {
     if (!m_db)
         return;
-    while (m_transactionDepth > 0)
-        commitTransaction();
+    if (m_transactionDepth > 0) {
+        m_transactionDepth = 1;
+        try {
+            commitTransaction();
+        } catch (...) {
+            // Closing cannot keep a transaction that will not commit.
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            m_transactionDepth = 0;
+        }
+    }
     finalizeStatements();
     sqlite3_close_v2(m_db);
     m_db = nullptr;
@@ -1509,7 +1517,15 @@ void Table::commitTransaction()
         return;
     if (--m_transactionDepth == 0) {
         m_ahead.clear();
-        exec(QStringLiteral("COMMIT"));
+        try {
+            exec(QStringLiteral("COMMIT"));
+        } catch (...) {
+            // The store keeps the transaction open when a commit fails: keep counting it,
+            // so a later commit can try again and a new walk does not begin inside it.
+            if (!sqlite3_get_autocommit(m_db))
+                m_transactionDepth = 1;
+            throw;
+        }
         exec(QStringLiteral("PRAGMA cache_size=-2000"));
     }
 }

@@ -110,6 +110,7 @@ void DBGrid::setDataSource(DataSource *source)
     auto *model = new DBGridModel(source, this);
     model->setColumns(old->columns());
     model->setReadOnly(old->isReadOnly());
+    model->setRowColour(old->rowColour());
     m_model = model;
     setModel(model);
     delete old;

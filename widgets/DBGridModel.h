@@ -35,6 +35,7 @@ public:
     bool isReadOnly() const { return m_readOnly; }
 
     void setRowColour(RowColour colour);
+    const RowColour &rowColour() const { return m_rowColour; }
 
     Table::Bookmark bookmark(int row) const;
     int rowOfBookmark(Table::Bookmark bookmark) const;
