@@ -40,4 +40,5 @@ private:
     QByteArrayView m_buffer;
     qsizetype m_pos = 0;
     qsizetype m_nextTag = -2; // the next tag's "<" once known, -1 for none
+    qsizetype m_gt = -1;      // the first ">" at or after the last tag searched from
 };

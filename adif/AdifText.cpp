@@ -132,17 +132,17 @@ QByteArrayView recordPart(QByteArrayView buffer)
         }
     }
 
+    // A marker after the last ">" has no end; only the first one before it needs a
+    // search, so many markers without ">" cost one pass.
     qsizetype end = buffer.size();
-    for (qsizetype p = buffer.size() - 1; p >= start; --p) {
+    const qsizetype lastGt = buffer.lastIndexOf('>');
+    for (qsizetype p = lastGt; p >= start; --p) {
         p = buffer.lastIndexOf('<', p);
         if (p < start)
             break;
         if (nameIs(tagNameAt(buffer, p), "EOR")) {
-            const qsizetype gt = findChar(buffer, '>', p);
-            if (gt >= 0) {
-                end = gt + 1;
-                break;
-            }
+            end = findChar(buffer, '>', p) + 1;
+            break;
         }
     }
     return buffer.sliced(start, end - start);

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 using Row = QHash<QString, QString>;
@@ -480,6 +482,47 @@ private Q_SLOTS:
         QCOMPARE(out.rows.last().value(QStringLiteral("Qso_date")),
                  QDate(2000, 1, 1).addDays((count - 1) / 1440).toString(Qt::ISODate));
         QCOMPARE(out.rows.last().value(QStringLiteral("Country")), QStringLiteral("United States"));
+    }
+
+    void hostileInputTakesLinearTime_data()
+    {
+        QTest::addColumn<QByteArray>("unit");
+        QTest::addColumn<QByteArray>("tail");
+        QTest::newRow("tags whose '>' lies beyond the next tag") << QByteArray("<A:") << QByteArray(">");
+        QTest::newRow("end markers without '>'") << QByteArray("<EOR:") << QByteArray();
+    }
+
+    void hostileInputTakesLinearTime()
+    {
+        // Four times the input may take at most eight times as long; the best of a few
+        // runs, since the machine is shared.
+        QFETCH(QByteArray, unit);
+        QFETCH(QByteArray, tail);
+        LogCreation::createLogTable(newLog());
+        Table contacts;
+        openLog(contacts);
+        auto bestTime = [&](qsizetype bytes, int runs, qint64 goal) {
+            const QByteArray buffer = unit.repeated(bytes / unit.size()) + tail;
+            qint64 best = std::numeric_limits<qint64>::max();
+            for (int run = 0; run < runs && best >= goal; ++run) {
+                AdifImport import;
+                QElapsedTimer timer;
+                timer.start();
+                import.setBuffer(buffer);
+                import.preScan();
+                import.read(contacts);
+                best = std::min(best, timer.nsecsElapsed());
+                if (import.storedCount() != 0 || contacts.recordCount() != 0)
+                    return qint64(-1);
+            }
+            return best;
+        };
+        const qint64 small = bestTime(512 << 10, 5, 0);
+        QVERIFY(small >= 0);
+        const qint64 large = bestTime(2 << 20, 3, 8 * small);
+        QVERIFY(large >= 0);
+        qInfo("512 KiB: %.1f ms, 2 MiB: %.1f ms", small / 1e6, large / 1e6);
+        QVERIFY2(large < 8 * small, "time grows faster than the input");
     }
 
     void logNameCleaning_data()
