@@ -115,20 +115,31 @@ bool nameIs(QByteArrayView name, const char *upperWord)
     return true;
 }
 
-QByteArrayView recordPart(QByteArrayView buffer)
+QByteArrayView recordPart(QByteArrayView buffer, bool (*isRecordField)(QByteArrayView name))
 {
     qsizetype start = 0;
     // The header ends at its marker, but only when no record ends before it: a file
     // without a header may still hold a header further on (files joined together).
+    // An end marker counts only after a contact's field, since header text may name it.
+    bool recordField = false;
     for (qsizetype p = findTag(buffer, 0); p >= 0; p = findTag(buffer, p + 1)) {
         const QByteArrayView name = tagNameAt(buffer, p);
-        if (nameIs(name, "EOR"))
-            break;
+        if (nameIs(name, "EOR")) {
+            if (recordField)
+                break;
+            continue;
+        }
         if (nameIs(name, "EOH")) {
             const qsizetype gt = findChar(buffer, '>', p);
             if (gt >= 0)
                 start = gt + 1;
             break;
+        }
+        if (!recordField && isRecordField(name)) {
+            qsizetype q = name.data() + name.size() - buffer.data();
+            while (isBlank(buffer[q]))
+                ++q;
+            recordField = buffer[q] == ':';
         }
     }
 

@@ -14,8 +14,9 @@ QByteArray readFile(const QString &path);
 
 // The part of the buffer that holds records: after the header's end marker when the
 // header ends before the first record, up to and including the last end-of-record
-// marker (the whole buffer when either is missing).
-QByteArrayView recordPart(QByteArrayView buffer);
+// marker (the whole buffer when either is missing). A record is an end-of-record
+// marker after a field tag whose name isRecordField accepts.
+QByteArrayView recordPart(QByteArrayView buffer, bool (*isRecordField)(QByteArrayView name));
 
 // A blank or control character, as trimming removes them.
 constexpr bool isBlank(char c) { return uchar(c) <= 0x20 || uchar(c) == 0x7f; }

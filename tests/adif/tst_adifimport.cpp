@@ -187,9 +187,12 @@ private Q_SLOTS:
             << QByteArray("<CALL:2>F1<NAME:3>Ann<eor>\n<CALL:2>F2<eor>\n") << QString() << false << 2 << "Call=F1;Name=Ann|Call=F2";
         QTest::newRow("header end in another case, with header fields")
             << QByteArray("Log <PROGRAMID:3>XYZ <CALL:2>no\n<eOh>\n<CALL:2>F3<eor>") << QString() << false << 1 << "Call=F3";
-        QTest::newRow("header end after a record is no header")
+        QTest::newRow("joined files: records before a second header are kept")
             << QByteArray("<CALL:2>F4<eor>\n<ADIF_VER:5>3.1.4<EOH>\n<CALL:2>F5<eor>\n") << QString() << false << 2
             << "Call=F4|Call=F5";
+        QTest::newRow("header text naming the end marker is still cut")
+            << QByteArray("<ADIF_VER:5>3.1.0 records end with <EOR> <PROGRAMID:3>XYZ <EOH>\n<CALL:2>F6<eor>") << QString()
+            << false << 1 << "Call=F6";
         QTest::newRow("text after the last end marker")
             << head + "<CALL:2>G1<eor>\n<CALL:2>G2<QSO_DATE:3>bad<NAME:3>Ann" << QString() << false << 1 << "Call=G1";
         QTest::newRow("duplicate dropped, next record starts blank")
