@@ -45,7 +45,7 @@ bool AdifTagWalker::next(AdifTag &tag)
             return false;
         }
         const QByteArrayView name = AdifText::tagNameAt(m_buffer, lt);
-        qsizetype p = lt + 1 + name.size();
+        qsizetype p = name.data() + name.size() - data;
         while (AdifText::isBlank(data[p]))
             ++p;
         // The ">" found for an earlier tag is this tag's too when it lies at or after p

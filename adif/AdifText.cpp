@@ -81,16 +81,19 @@ QByteArrayView tagNameAt(QByteArrayView buffer, qsizetype pos)
     if (pos < 0 || pos >= size || buffer[pos] != '<')
         return {};
     qsizetype p = pos + 1;
+    while (p < size && isBlank(buffer[p]))
+        ++p;
+    const qsizetype nameStart = p;
     while (p < size && isNameChar(buffer[p]))
         ++p;
     const qsizetype nameEnd = p;
-    if (nameEnd == pos + 1)
+    if (nameEnd == nameStart)
         return {};
     while (p < size && isBlank(buffer[p]))
         ++p;
     if (p >= size || (buffer[p] != ':' && buffer[p] != '>'))
         return {};
-    return buffer.sliced(pos + 1, nameEnd - pos - 1);
+    return buffer.sliced(nameStart, nameEnd - nameStart);
 }
 
 qsizetype findTag(QByteArrayView buffer, qsizetype from)

@@ -21,8 +21,8 @@ QByteArrayView recordPart(QByteArrayView buffer, bool (*isRecordField)(QByteArra
 // A blank or control character, as trimming removes them.
 constexpr bool isBlank(char c) { return uchar(c) <= 0x20 || uchar(c) == 0x7f; }
 
-// The name of the tag beginning at a "<" at pos: "<", then letters, digits and "_", then
-// blanks, then ":" or ">". Empty when the "<" begins no tag.
+// The name of the tag beginning at a "<" at pos: "<", then blanks, then letters, digits
+// and "_", then blanks, then ":" or ">". Empty when the "<" begins no tag.
 QByteArrayView tagNameAt(QByteArrayView buffer, qsizetype pos);
 
 // The first "<" at or after from that begins a tag, or -1.

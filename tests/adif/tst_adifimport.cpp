@@ -177,6 +177,12 @@ private Q_SLOTS:
         QTest::newRow("'<' inside a value without a length")
             << head + "<CALL:2>D3<COMMENT:>10 < 20 and 5 > 2<NAME:>Ann<eor>" << QString() << false << 1
             << "Comment=10 < 20 and 5 > 2;Name=Ann";
+        QTest::newRow("blanks between '<' and the name")
+            << head + "< CALL:5>k1abc<  qso_date :8>20200101<\tTIME_ON:4>1234< eor>" << QString() << false << 1
+            << "Call=K1ABC;Qso_date=2020-01-01;Time_on=12:34";
+        QTest::newRow("'<' and blanks beginning no tag stay in the value")
+            << head + "<CALL:2>D4<COMMENT:>pwr < 100 W, < & >, < 5<NOTES:10>ant < 3 el<NAME:>Ann<eor>" << QString() << false << 1
+            << "Comment=pwr < 100 W, < & >, < 5;Notes=ant < 3 el;Name=Ann";
         QTest::newRow("comments between fields are not stored")
             << head + "<CALL:2>E1 // the call\n<STATE:2>CT // Connecticut\n<NAME:4>Bob  // name\n<eor> // end" << QString() << false << 1
             << "Call=E1;State=CT;Name=Bob";
