@@ -528,7 +528,7 @@ private Q_SLOTS:
         };
         const qint64 small = bestTime(512 << 10, 5, 0);
         QVERIFY(small >= 0);
-        const qint64 large = bestTime(2 << 20, 3, 8 * small);
+        const qint64 large = bestTime(2 << 20, 5, 8 * small);
         QVERIFY(large >= 0);
         qInfo("512 KiB: %.1f ms, 2 MiB: %.1f ms", small / 1e6, large / 1e6);
         QVERIFY2(large < 8 * small, "time grows faster than the input");
