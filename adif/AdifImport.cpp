@@ -157,7 +157,7 @@ void AdifImport::loadFile(const QString &path)
 void AdifImport::setBuffer(QByteArray bytes)
 {
     m_buffer = std::move(bytes);
-    const QByteArrayView part = AdifText::recordPart(m_buffer);
+    const QByteArrayView part = AdifText::recordPart(m_buffer, [](QByteArrayView name) { return findMapping(name) >= 0; });
     m_begin = part.data() - m_buffer.constData();
     m_end = m_begin + part.size();
     m_markers = m_records = m_stored = 0;

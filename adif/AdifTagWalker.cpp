@@ -45,15 +45,20 @@ bool AdifTagWalker::next(AdifTag &tag)
             return false;
         }
         const QByteArrayView name = AdifText::tagNameAt(m_buffer, lt);
-        qsizetype p = lt + 1 + name.size();
+        qsizetype p = name.data() + name.size() - data;
         while (AdifText::isBlank(data[p]))
             ++p;
-        const void *gtHit = std::memchr(data + p, '>', size_t(size - p));
-        if (!gtHit) {
-            m_pos = size;
-            return false;
+        // The ">" found for an earlier tag is this tag's too when it lies at or after p
+        // (a skipped tag's did); searching again would scan those bytes once per tag.
+        if (m_gt < p) {
+            const void *gtHit = std::memchr(data + p, '>', size_t(size - p));
+            if (!gtHit) {
+                m_pos = size;
+                return false;
+            }
+            m_gt = static_cast<const char *>(gtHit) - data;
         }
-        const qsizetype gt = static_cast<const char *>(gtHit) - data;
+        const qsizetype gt = m_gt;
         const qsizetype following = AdifText::findTag(m_buffer, lt + 1);
         if (following >= 0 && following < gt) {
             m_pos = following;

@@ -15,7 +15,7 @@ struct AdifTag
 // Walks the tags of an ADIF buffer in one forward pass.
 //
 // A tag begins at a "<" followed by a name of letters, digits and "_", then ":" or ">"
-// (blanks may stand before these); any other "<" is text. A tag whose name is EOR is an
+// (blanks may stand around the name); any other "<" is text. A tag whose name is EOR is an
 // end-of-record marker, with or without a length. A tag with ":" is a field tag; its
 // value is:
 // - the declared length's bytes when the length is a number and those bytes stay inside
@@ -40,4 +40,5 @@ private:
     QByteArrayView m_buffer;
     qsizetype m_pos = 0;
     qsizetype m_nextTag = -2; // the next tag's "<" once known, -1 for none
+    qsizetype m_gt = -1;      // the first ">" at or after the last tag searched from
 };

@@ -81,16 +81,19 @@ QByteArrayView tagNameAt(QByteArrayView buffer, qsizetype pos)
     if (pos < 0 || pos >= size || buffer[pos] != '<')
         return {};
     qsizetype p = pos + 1;
+    while (p < size && isBlank(buffer[p]))
+        ++p;
+    const qsizetype nameStart = p;
     while (p < size && isNameChar(buffer[p]))
         ++p;
     const qsizetype nameEnd = p;
-    if (nameEnd == pos + 1)
+    if (nameEnd == nameStart)
         return {};
     while (p < size && isBlank(buffer[p]))
         ++p;
     if (p >= size || (buffer[p] != ':' && buffer[p] != '>'))
         return {};
-    return buffer.sliced(pos + 1, nameEnd - pos - 1);
+    return buffer.sliced(nameStart, nameEnd - nameStart);
 }
 
 qsizetype findTag(QByteArrayView buffer, qsizetype from)
@@ -115,34 +118,45 @@ bool nameIs(QByteArrayView name, const char *upperWord)
     return true;
 }
 
-QByteArrayView recordPart(QByteArrayView buffer)
+QByteArrayView recordPart(QByteArrayView buffer, bool (*isRecordField)(QByteArrayView name))
 {
     qsizetype start = 0;
     // The header ends at its marker, but only when no record ends before it: a file
     // without a header may still hold a header further on (files joined together).
+    // An end marker counts only after a contact's field, since header text may name it.
+    bool recordField = false;
     for (qsizetype p = findTag(buffer, 0); p >= 0; p = findTag(buffer, p + 1)) {
         const QByteArrayView name = tagNameAt(buffer, p);
-        if (nameIs(name, "EOR"))
-            break;
+        if (nameIs(name, "EOR")) {
+            if (recordField)
+                break;
+            continue;
+        }
         if (nameIs(name, "EOH")) {
             const qsizetype gt = findChar(buffer, '>', p);
             if (gt >= 0)
                 start = gt + 1;
             break;
         }
+        if (!recordField && isRecordField(name)) {
+            qsizetype q = name.data() + name.size() - buffer.data();
+            while (isBlank(buffer[q]))
+                ++q;
+            recordField = buffer[q] == ':';
+        }
     }
 
+    // A marker after the last ">" has no end; only the first one before it needs a
+    // search, so many markers without ">" cost one pass.
     qsizetype end = buffer.size();
-    for (qsizetype p = buffer.size() - 1; p >= start; --p) {
+    const qsizetype lastGt = buffer.lastIndexOf('>');
+    for (qsizetype p = lastGt; p >= start; --p) {
         p = buffer.lastIndexOf('<', p);
         if (p < start)
             break;
         if (nameIs(tagNameAt(buffer, p), "EOR")) {
-            const qsizetype gt = findChar(buffer, '>', p);
-            if (gt >= 0) {
-                end = gt + 1;
-                break;
-            }
+            end = findChar(buffer, '>', p) + 1;
+            break;
         }
     }
     return buffer.sliced(start, end - start);

@@ -14,14 +14,15 @@ QByteArray readFile(const QString &path);
 
 // The part of the buffer that holds records: after the header's end marker when the
 // header ends before the first record, up to and including the last end-of-record
-// marker (the whole buffer when either is missing).
-QByteArrayView recordPart(QByteArrayView buffer);
+// marker (the whole buffer when either is missing). A record is an end-of-record
+// marker after a field tag whose name isRecordField accepts.
+QByteArrayView recordPart(QByteArrayView buffer, bool (*isRecordField)(QByteArrayView name));
 
 // A blank or control character, as trimming removes them.
 constexpr bool isBlank(char c) { return uchar(c) <= 0x20 || uchar(c) == 0x7f; }
 
-// The name of the tag beginning at a "<" at pos: "<", then letters, digits and "_", then
-// blanks, then ":" or ">". Empty when the "<" begins no tag.
+// The name of the tag beginning at a "<" at pos: "<", then blanks, then letters, digits
+// and "_", then blanks, then ":" or ">". Empty when the "<" begins no tag.
 QByteArrayView tagNameAt(QByteArrayView buffer, qsizetype pos);
 
 // The first "<" at or after from that begins a tag, or -1.

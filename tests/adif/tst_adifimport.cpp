@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 using Row = QHash<QString, QString>;
@@ -175,6 +177,12 @@ private Q_SLOTS:
         QTest::newRow("'<' inside a value without a length")
             << head + "<CALL:2>D3<COMMENT:>10 < 20 and 5 > 2<NAME:>Ann<eor>" << QString() << false << 1
             << "Comment=10 < 20 and 5 > 2;Name=Ann";
+        QTest::newRow("blanks between '<' and the name")
+            << head + "< CALL:5>k1abc<  qso_date :8>20200101<\tTIME_ON:4>1234< eor>" << QString() << false << 1
+            << "Call=K1ABC;Qso_date=2020-01-01;Time_on=12:34";
+        QTest::newRow("'<' and blanks beginning no tag stay in the value")
+            << head + "<CALL:2>D4<COMMENT:>pwr < 100 W, < & >, < 5<NOTES:10>ant < 3 el<NAME:>Ann<eor>" << QString() << false << 1
+            << "Comment=pwr < 100 W, < & >, < 5;Notes=ant < 3 el;Name=Ann";
         QTest::newRow("comments between fields are not stored")
             << head + "<CALL:2>E1 // the call\n<STATE:2>CT // Connecticut\n<NAME:4>Bob  // name\n<eor> // end" << QString() << false << 1
             << "Call=E1;State=CT;Name=Bob";
@@ -185,9 +193,12 @@ private Q_SLOTS:
             << QByteArray("<CALL:2>F1<NAME:3>Ann<eor>\n<CALL:2>F2<eor>\n") << QString() << false << 2 << "Call=F1;Name=Ann|Call=F2";
         QTest::newRow("header end in another case, with header fields")
             << QByteArray("Log <PROGRAMID:3>XYZ <CALL:2>no\n<eOh>\n<CALL:2>F3<eor>") << QString() << false << 1 << "Call=F3";
-        QTest::newRow("header end after a record is no header")
+        QTest::newRow("joined files: records before a second header are kept")
             << QByteArray("<CALL:2>F4<eor>\n<ADIF_VER:5>3.1.4<EOH>\n<CALL:2>F5<eor>\n") << QString() << false << 2
             << "Call=F4|Call=F5";
+        QTest::newRow("header text naming the end marker is still cut")
+            << QByteArray("<ADIF_VER:5>3.1.0 records end with <EOR> <PROGRAMID:3>XYZ <EOH>\n<CALL:2>F6<eor>") << QString()
+            << false << 1 << "Call=F6";
         QTest::newRow("text after the last end marker")
             << head + "<CALL:2>G1<eor>\n<CALL:2>G2<QSO_DATE:3>bad<NAME:3>Ann" << QString() << false << 1 << "Call=G1";
         QTest::newRow("duplicate dropped, next record starts blank")
@@ -480,6 +491,47 @@ private Q_SLOTS:
         QCOMPARE(out.rows.last().value(QStringLiteral("Qso_date")),
                  QDate(2000, 1, 1).addDays((count - 1) / 1440).toString(Qt::ISODate));
         QCOMPARE(out.rows.last().value(QStringLiteral("Country")), QStringLiteral("United States"));
+    }
+
+    void hostileInputTakesLinearTime_data()
+    {
+        QTest::addColumn<QByteArray>("unit");
+        QTest::addColumn<QByteArray>("tail");
+        QTest::newRow("tags whose '>' lies beyond the next tag") << QByteArray("<A:") << QByteArray(">");
+        QTest::newRow("end markers without '>'") << QByteArray("<EOR:") << QByteArray();
+    }
+
+    void hostileInputTakesLinearTime()
+    {
+        // Four times the input may take at most eight times as long; the best of a few
+        // runs, since the machine is shared.
+        QFETCH(QByteArray, unit);
+        QFETCH(QByteArray, tail);
+        LogCreation::createLogTable(newLog());
+        Table contacts;
+        openLog(contacts);
+        auto bestTime = [&](qsizetype bytes, int runs, qint64 goal) {
+            const QByteArray buffer = unit.repeated(bytes / unit.size()) + tail;
+            qint64 best = std::numeric_limits<qint64>::max();
+            for (int run = 0; run < runs && best >= goal; ++run) {
+                AdifImport import;
+                QElapsedTimer timer;
+                timer.start();
+                import.setBuffer(buffer);
+                import.preScan();
+                import.read(contacts);
+                best = std::min(best, timer.nsecsElapsed());
+                if (import.storedCount() != 0 || contacts.recordCount() != 0)
+                    return qint64(-1);
+            }
+            return best;
+        };
+        const qint64 small = bestTime(512 << 10, 5, 0);
+        QVERIFY(small >= 0);
+        const qint64 large = bestTime(2 << 20, 5, 8 * small);
+        QVERIFY(large >= 0);
+        qInfo("512 KiB: %.1f ms, 2 MiB: %.1f ms", small / 1e6, large / 1e6);
+        QVERIFY2(large < 8 * small, "time grows faster than the input");
     }
 
     void logNameCleaning_data()

@@ -110,6 +110,29 @@ private Q_SLOTS:
         QCOMPARE(list.out.count(QStringLiteral("\tX\t")), 2);
     }
 
+    void invalidDateStopsKeepingStoredContacts()
+    {
+        const QString adif = m_dir.path() + QStringLiteral("/bad date.adi");
+        QFile f(adif);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<EOH>\n<CALL:5>K1ABC<QSO_DATE:8>20200101<TIME_ON:4>1234<eor>\n"
+                "<CALL:5>W1AW<QSO_DATE:8>20200102<TIME_ON:4>0800<eor>\n"
+                "<CALL:6>DL1ABC<QSO_DATE:8>20201301<TIME_ON:4>0900<eor>\n"
+                "<CALL:5>G4XYZ<QSO_DATE:8>20200103<TIME_ON:4>1000<eor>\n");
+        f.close();
+        const Run run = cli({QStringLiteral("import"), adif, QStringLiteral("--log"), QStringLiteral("Bad")});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err, QStringLiteral("'13/01/2020' is not a valid date\n"));
+        QCOMPARE(run.out, QString());
+
+        const Run list = cli({QStringLiteral("list"), QStringLiteral("--log"), QStringLiteral("Bad")});
+        QCOMPARE(list.exitCode, 0);
+        const QStringList lines = list.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines[1].startsWith(QLatin1String("K1ABC\t")), qPrintable(lines[1]));
+        QVERIFY2(lines[2].startsWith(QLatin1String("W1AW\t")), qPrintable(lines[2]));
+    }
+
     void errors_data()
     {
         QTest::addColumn<QStringList>("args");
