@@ -18,10 +18,16 @@ TfmSelectContacts::TfmSelectContacts(TfmMain &main) : TfmForm(main, QStringLiter
     layout->setContentsMargins(0, 0, 0, 0);
     auto *panel = new QWidget(this);
     panel->setFixedHeight(41);
-    auto button = [panel](const char *name, const QString &caption, int x) {
+    int nextFree = 0;
+    // At their places where the captions fit; moved right where this font needs more room.
+    auto button = [panel, &nextFree](const char *name, const QString &caption, int x) {
         auto *b = new QPushButton(caption, panel);
         b->setObjectName(QString::fromLatin1(name));
-        b->setGeometry(x, 8, 75, 25);
+        const int width = std::max(75, b->sizeHint().width());
+        x = std::max(x, nextFree);
+        b->setGeometry(x, 8, width, 25);
+        if (QString::fromLatin1(name) != QLatin1String("btnMark"))
+            nextFree = x + width + 6;
         return b;
     };
     btnMarkAll = button("btnMarkAll", QStringLiteral("Mark Contacts"), 12);

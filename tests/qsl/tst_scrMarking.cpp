@@ -1,6 +1,7 @@
 #include "ScriptedPrompts.h"
 #include "TestFolder.h"
 
+#include "adif/scrLoadADIF.h"
 #include "app/scrMain.h"
 #include "qsl/QslMarking.h"
 #include "qsl/scrMarkContacts.h"
@@ -88,6 +89,7 @@ private Q_SLOTS:
     void markWindow();
     void fixer();
     void noLogOpen();
+    void screenshot();
 };
 
 void TestScrMarking::rowColours()
@@ -275,6 +277,44 @@ void TestScrMarking::noLogOpen()
     p.main->fmMarkContacts->btnMarkAll->click();
     QCOMPARE(p.prompts.texts(QStringLiteral("error")).size(), 2);
     QCOMPARE(p.main->dbgContacts->gridModel()->rowCount(), 0);
+}
+
+void TestScrMarking::screenshot()
+{
+    const QString dir = qEnvironmentVariable("KESTRILO_SCREENSHOTS");
+    const QString adif = qEnvironmentVariable("KESTRILO_SCREENSHOT_ADIF");
+    if (dir.isEmpty() || adif.isEmpty())
+        QSKIP("set KESTRILO_SCREENSHOTS (a folder) and KESTRILO_SCREENSHOT_ADIF (a file) to look at the lists");
+    TestFolder folder;
+    Program p(folder);
+    TfmLoadADIF &load = *p.main->fmLoadADIF;
+    p.prompts.files.enqueue(adif);
+    load.show();
+    load.BitBtn1->click();
+    load.fldLogName->setText(QStringLiteral("Home 2024"));
+    load.fldLogDesc->setText(QStringLiteral("Home station 2024"));
+    load.btnCreate->click();
+    QCOMPARE(p.prompts.texts(QStringLiteral("error")), QStringList());
+    Table &log = p.log();
+    // Some marked with F4, some recorded as sent as a print run would.
+    DBGrid *grid = p.main->dbgContacts;
+    grid->setSelectedBookmarks({log.rowBookmark(1), log.rowBookmark(2), log.rowBookmark(5), log.rowBookmark(8)});
+    QTest::keyClick(grid, Qt::Key_F4);
+    for (int row : {3, 4, 8}) {
+        log.setRecNo(row + 1);
+        log.edit();
+        log.setText(QStringLiteral("Qsl_sent"), QStringLiteral("Y"));
+        log.fieldByName(QStringLiteral("Qslsdate")).setAsDate(QDate(2024, 12, 1));
+        log.post();
+    }
+    grid->setSelectedBookmarks({log.rowBookmark(6), log.rowBookmark(7)});
+    QVERIFY(p.main->grab().save(dir + QStringLiteral("/mainlist.png")));
+    p.main->fmSelectContacts->show();
+    QVERIFY(QTest::qWaitForWindowExposed(p.main->fmSelectContacts));
+    QVERIFY(p.main->fmSelectContacts->grab().save(dir + QStringLiteral("/select.png")));
+    p.main->fmMarkContacts->show();
+    QVERIFY(QTest::qWaitForWindowExposed(p.main->fmMarkContacts));
+    QVERIFY(p.main->fmMarkContacts->grab().save(dir + QStringLiteral("/mark.png")));
 }
 
 QTEST_MAIN(TestScrMarking)
