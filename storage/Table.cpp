@@ -1342,36 +1342,41 @@ void Table::setFilter(const QString &expression)
             pos += m.capturedLength(0);
         }
     }
+    // A pending change is stored under the filter it was made under.
+    if (isOpen())
+        checkBrowseMode();
     m_filterText = expr;
     m_filterTerms = std::move(terms);
-    if (isOpen()) {
-        checkBrowseMode();
-        m_rowsStale = true;
-        m_currentId = -1;
-        m_currentResolved = false;
-        notifyReset();
-        first();
-    }
+    if (isOpen())
+        restartWalk();
+}
+
+// The row set changed: the walk is read again and starts at its first record.
+void Table::restartWalk()
+{
+    m_rowsStale = true;
+    m_currentId = -1;
+    m_currentResolved = false;
+    notifyReset();
+    first();
 }
 
 void Table::setContainsFilter(const QString &field, const QString &text, Qt::CaseSensitivity cs)
 {
     if (field.compare(m_containsFieldName, Qt::CaseInsensitive) == 0 && text == m_containsText && cs == m_containsCase)
         return;
+    if (isOpen()) {
+        if (!text.isEmpty() && m_fieldIndex.value(field.toLower(), -1) < 0)
+            throw StoreError(QStringLiteral("Field '%1' not found.\nTable: %2").arg(field, QDir::toNativeSeparators(m_path)));
+        checkBrowseMode();
+    }
     m_containsFieldName = field;
     m_containsText = text;
     m_containsCase = cs;
     if (!isOpen())
         return;
     m_containsField = m_fieldIndex.value(field.toLower(), -1);
-    if (m_containsField < 0 && !text.isEmpty())
-        throw StoreError(QStringLiteral("Field '%1' not found.\nTable: %2").arg(field, QDir::toNativeSeparators(m_path)));
-    checkBrowseMode();
-    m_rowsStale = true;
-    m_currentId = -1;
-    m_currentResolved = false;
-    notifyReset();
-    first();
+    restartWalk();
 }
 
 bool Table::passesFilter(const QVector<QString> &values) const

@@ -176,6 +176,7 @@ private:
     void openFile(bool exclusive);
     void checkOpen(const char *what) const;
     void checkBrowseMode();
+    void restartWalk();
     void readLayout();
     void applyOrder();
     void loadRowIds() const;
