@@ -307,9 +307,7 @@ void TfmMain::FormCreate()
     const ProfileFile log(m_programFolder + edActiveFile + QStringLiteral(".ini"));
     const QString description = log.readString(settingsSection, QStringLiteral("Description"));
     setStatusText(description.isEmpty() ? log.readString(settingsSection, QStringLiteral("Log Name")) : description);
-    edQSOperLabel = log.readString(settingsSection, QStringLiteral("QSOsperLabel"), QStringLiteral("1"));
-    edReportName = log.readString(settingsSection, QStringLiteral("Report Name"));
-    edReportNameMulti = log.readString(settingsSection, QStringLiteral("Report Name Multi"));
+    loadLogSettings(edActiveFile);
 
     for (Table *t : {&tbContacts, &tbFromContacts, &tbOptions, &tbPrintQue, &tbPrintQueMulti})
         t->close();

@@ -1,6 +1,7 @@
 #include "TestFolder.h"
 
-#include "storage/Layouts.h"
+#include "ContactLogFixture.h"
+
 #include "storage/ProfileFile.h"
 #include "storage/Table.h"
 #include "tools/ProgramFolder.h"
@@ -33,21 +34,13 @@ QByteArray TestFolder::read(const QString &name) const
 void TestFolder::createLog(const QString &name, const QList<Contact> &contacts, const QString &description,
                            const QString &logName) const
 {
-    Table t(name + QStringLiteral(".db"));
-    t.setDatabaseName(m_path);
-    t.createTable(Layouts::contacts(), Layouts::contactIndexes());
-    t.setFieldDefs(Layouts::contactFieldObjects());
-    t.open();
+    const std::unique_ptr<Table> t = ContactLogFixture::createLog(m_path, name + QStringLiteral(".db"));
     {
-        BulkTransaction tx(t);
-        for (const Contact &c : contacts) {
-            t.append();
-            for (auto it = c.begin(); it != c.end(); ++it)
-                t.fieldByName(it.key()).setAsString(it.value());
-            t.post();
-        }
+        BulkTransaction tx(*t);
+        for (const Contact &c : contacts)
+            ContactLogFixture::addContact(*t, ContactLogFixture::Values(c.begin(), c.end()));
     }
-    t.close();
+    t->close();
     if (!description.isNull() || !logName.isNull()) {
         const ProfileFile ini(file(name + QStringLiteral(".ini")));
         ini.writeString(QStringLiteral("Settings"), QStringLiteral("Log Name"), logName.isNull() ? name : logName);
