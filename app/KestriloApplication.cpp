@@ -26,7 +26,7 @@ int runKestrilo(KestriloApplication &app, Prompts &prompts, const QString &progr
     app.processEvents();
 
     TfmMain main(prompts, programFolder);
-    splash->hide(); // the main window's creation hides the splash first thing
+    splash->hide(); // gone as soon as the main window exists
     main.createWindows();
     delete splash;
     main.show();

@@ -32,16 +32,12 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileInfo>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTableView>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -348,7 +344,6 @@ void TfmMain::closeEvent(QCloseEvent *event)
 {
     // The close is always allowed; a settings file that cannot be written is reported first.
     guard([this] { FormCloseQuery(); });
-    m_closing = true;
     event->accept();
     QMainWindow::closeEvent(event);
     qApp->quit();

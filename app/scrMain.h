@@ -4,7 +4,6 @@
 
 #include <QLabel>
 #include <QMainWindow>
-#include <QPointer>
 
 #include <memory>
 
@@ -14,7 +13,6 @@ class QComboBox;
 class QLineEdit;
 class QMenu;
 class QStatusBar;
-class QTableView;
 class QToolBar;
 class TCallParser;
 class TfmEdit;
@@ -177,7 +175,6 @@ private:
     Prompts &m_prompts;
     QString m_programFolder;
     bool m_cameFromOtherProgram = false;
-    bool m_closing = false;
 };
 
 #include "app/ErrorReporting.h"
