@@ -60,7 +60,7 @@ void fill(sqlite3 *db, int count)
         "INSERT INTO Log (Call, Qso_date, Time_on, Band, Freq, Mode, Name, QSO_date_Raw, Rst_rcvd, Rst_sent, Country) "
         "SELECT (CASE i % 8 WHEN 0 THEN 'K' WHEN 1 THEN 'W' WHEN 2 THEN 'DL' WHEN 3 THEN 'G' "
         "  WHEN 4 THEN 'JA' WHEN 5 THEN 'VK' WHEN 6 THEN 'N' ELSE 'EA' END) "
-        "  || (i / 8) % 10 || char(65 + (i / 80) % 26, 65 + (i / 2080) % 26, 65 + (i / 54080) % 26), "
+        "  || ((i / 8) % 10) || char(65 + (i / 80) % 26, 65 + (i / 2080) % 26, 65 + (i / 54080) % 26), "
         "  date('1995-01-01', '+' || (k / 96) || ' days'), printf('%02d:%02d', (k % 96) / 4, (k % 4) * 15), "
         "  '20M', '14.025', 'CW', 'Operator ' || i, "
         "  strftime('%Y%m%d', date('1995-01-01', '+' || (k / 96) || ' days')), '599', '579', 'United States' "

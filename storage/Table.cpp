@@ -3,11 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaMethod>
 #include <QRegularExpression>
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <exception>
 
 namespace {
 
@@ -199,8 +201,7 @@ int Field::width() const { return m_table->m_fields.at(m_index).width; }
 
 QString Field::asString() const
 {
-    m_table->checkOpen("read a field");
-    const QString &v = m_table->m_values.at(m_index);
+    const QString &v = m_table->value(m_index);
     return v.isNull() ? QLatin1String("") : v;
 }
 
@@ -225,8 +226,7 @@ void Field::setAsString(const QString &value)
 
 QDate Field::asDate() const
 {
-    m_table->checkOpen("read a field");
-    const QString &v = m_table->m_values.at(m_index);
+    const QString &v = m_table->value(m_index);
     if (v.isEmpty())
         return QDate(1899, 12, 30);
     const QDate d = QDate::fromString(v, Qt::ISODate);
@@ -242,8 +242,7 @@ void Field::setAsDate(const QDate &value)
 
 bool Field::isNull() const
 {
-    m_table->checkOpen("read a field");
-    return m_table->m_values.at(m_index).isEmpty();
+    return m_table->value(m_index).isEmpty();
 }
 
 void Field::clear()
@@ -383,7 +382,14 @@ void Table::finalizeStatements()
     m_updates.clear();
     sqlite3_finalize(m_selectBlock);
     m_selectBlock = nullptr;
+    m_blockFields.clear();
     m_ahead.clear();
+    m_deferred.clear();
+    m_lastDeferred = -1;
+    m_deferredGroup.clear();
+    m_deferredRow.clear();
+    m_partial = false;
+    m_unreadOriginals.clear();
 }
 
 void Table::checkOpen(const char *what) const
@@ -528,6 +534,12 @@ void Table::readLayout()
     }
     std::stable_sort(m_indexes.begin(), m_indexes.end(),
                      [](const IndexDef &a, const IndexDef &b) { return a.primary && !b.primary; });
+    m_keyFields = QVector<bool>(m_fields.size(), false);
+    for (const IndexDef &d : std::as_const(m_indexes))
+        if (d.primary)
+            for (const QString &f : d.fields)
+                if (const int i = m_fieldIndex.value(f.toLower(), -1); i >= 0)
+                    m_keyFields[i] = true;
 
     QStringList cols;
     QStringList marks;
@@ -598,6 +610,8 @@ void Table::close()
     m_indexes.clear();
     m_values.clear();
     m_original.clear();
+    m_partial = false;
+    m_unreadOriginals.clear();
     m_rows->assign({});
     m_rowsStale = true;
     m_current = -1;
@@ -679,8 +693,11 @@ void Table::emptyTable()
 {
     if (isOpen()) {
         checkBrowseMode();
+        flushDeferred();
         exec(QStringLiteral("DELETE FROM %1").arg(quoted(m_storedName)));
         m_ahead.clear();
+        m_partial = false;
+    m_unreadOriginals.clear();
         m_rows->assign({});
         m_rowsStale = false;
         m_currentId = -1;
@@ -805,6 +822,8 @@ void Table::bindFilter(sqlite3_stmt *stmt, int first) const
 
 void Table::loadRowIds() const
 {
+    // The order and the filters are the store's: it must hold every post first.
+    flushDeferred();
     sqlite3_stmt *stmt = prepare(selectIdsSql());
     bindFilter(stmt, 1);
     std::vector<qint64> ids;
@@ -844,6 +863,8 @@ int Table::resolveCurrent() const
         return m_current;
     }
     m_current = ids.indexOf(m_currentId);
+    if (m_current < 0 && m_partial)
+        completeCurrent();
     if (m_current < 0 && !ids.empty())
         m_current = std::min(orderedPosition(m_state == State::Insert ? m_valuesBeforeInsert : m_values, m_currentId),
                              int(ids.size()) - 1);
@@ -861,6 +882,7 @@ void Table::loadValues(qint64 rowid, QVector<QString> &values) const
     if (rc == SQLITE_ROW) {
         for (int i = 0; i < values.size(); ++i)
             values[i] = columnText(m_selectRow, i);
+        applyDeferred(rowid, values);
     } else {
         sqlite3_reset(m_selectRow);
         if (rc != SQLITE_DONE)
@@ -870,25 +892,42 @@ void Table::loadValues(qint64 rowid, QVector<QString> &values) const
     sqlite3_reset(m_selectRow);
 }
 
+// The fields a walk reads ahead: those it used so far in this transaction. A field it
+// never touched is unchanged, so the record keeps its place in the order and still
+// passes the filters.
+QVector<bool> Table::walkFields() const
+{
+    QVector<bool> fields = m_touchedFields;
+    fields.resize(m_fields.size(), false);
+    return fields;
+}
+
 // Inside a transaction every read sees the same snapshot, so the records a walk is
 // about to visit can be read in one statement ahead of it; only our own posts and
-// deletes change them, and those drop what they touch.
+// deletes change them, and those drop what they touch. Only the fields the walk uses
+// are read: decoding all of a record costs more than finding it.
 void Table::readAhead(int row) const
 {
     m_ahead.clear();
-    if (!m_selectBlock) {
-        QStringList cols;
-        for (const QString &c : m_storedColumns)
-            cols << quoted(c);
+    const QVector<bool> fields = walkFields();
+    if (!m_selectBlock || fields != m_blockFields) {
+        sqlite3_finalize(m_selectBlock);
+        m_selectBlock = nullptr;
+        QStringList cols{QStringLiteral("rowid")};
+        for (int i = 0; i < m_storedColumns.size(); ++i)
+            if (fields[i])
+                cols << quoted(m_storedColumns[i]);
         // One lookup by rowid per record; "rowid IN (...)" would first build a temporary
         // index of the list.
-        const QString one = QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid=?")
+        const QString one = QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?")
                                 .arg(cols.join(QLatin1Char(',')), quoted(m_storedName));
         QStringList parts;
         for (int i = 0; i < ReadAheadRows; ++i)
             parts << one;
         m_selectBlock = prepare(parts.join(QLatin1String(" UNION ALL ")));
+        m_blockFields = fields;
     }
+    m_aheadFields = fields;
     const RowIds &ids = *m_rows;
     sqlite3_reset(m_selectBlock);
     for (int i = 0; i < ReadAheadRows; ++i) {
@@ -898,9 +937,13 @@ void Table::readAhead(int row) const
     int rc;
     while ((rc = sqlite3_step(m_selectBlock)) == SQLITE_ROW) {
         QVector<QString> values(m_fields.size());
+        int col = 1;
         for (int i = 0; i < values.size(); ++i)
-            values[i] = columnText(m_selectBlock, i + 1);
-        m_ahead.insert(sqlite3_column_int64(m_selectBlock, 0), std::move(values));
+            if (fields[i])
+                values[i] = columnText(m_selectBlock, col++);
+        const qint64 id = sqlite3_column_int64(m_selectBlock, 0);
+        applyDeferred(id, values);
+        m_ahead.insert(id, std::move(values));
     }
     sqlite3_reset(m_selectBlock);
     if (rc != SQLITE_DONE) {
@@ -909,9 +952,45 @@ void Table::readAhead(int row) const
     }
 }
 
+const QString &Table::value(int index) const
+{
+    checkOpen("read a field");
+    if (m_partial && !m_loadedFields.at(index))
+        completeCurrent(index);
+    return m_values.at(index);
+}
+
+// Reads the fields a record read ahead of a walk does not hold yet. The field asked
+// for is read ahead from then on, so this happens about once per field and walk.
+void Table::completeCurrent(int touched) const
+{
+    if (!m_partial)
+        return;
+    if (touched >= 0 && touched < m_touchedFields.size() && !m_touchedFields[touched]) {
+        m_touchedFields[touched] = true;
+        m_ahead.clear();
+    }
+    QVector<QString> stored;
+    loadValues(m_currentId, stored);
+    const bool editing = m_state == State::Edit;
+    for (int i = 0; i < m_values.size(); ++i)
+        if (!m_loadedFields.at(i)) {
+            m_values[i] = stored[i];
+            if (editing)
+                m_original[i] = stored[i];
+        }
+    if (editing)
+        for (int i : std::as_const(m_unreadOriginals))
+            m_original[i] = stored[i];
+    m_unreadOriginals.clear();
+    m_partial = false;
+}
+
 void Table::moveTo(int row, bool walking)
 {
     const RowIds &ids = rowIds();
+    m_partial = false;
+    m_unreadOriginals.clear();
     if (row < 0 || ids.empty()) {
         m_current = -1;
         m_currentId = -1;
@@ -919,7 +998,15 @@ void Table::moveTo(int row, bool walking)
     } else {
         m_current = std::min(row, int(ids.size()) - 1);
         m_currentId = ids.at(size_t(m_current));
-        if (walking && m_transactionDepth > 0 && m_selectRow) {
+        if (walking && m_transactionDepth > 0 && m_selectRow && !m_touchedFields.contains(true)) {
+            // A walk that has used no field yet reads none: each is read when first used.
+            m_values = QVector<QString>(m_fields.size());
+            applyDeferred(m_currentId, m_values);
+            if (m_noFields.size() != m_fields.size())
+                m_noFields = QVector<bool>(m_fields.size(), false);
+            m_loadedFields = m_noFields;
+            m_partial = true;
+        } else if (walking && m_transactionDepth > 0 && m_selectRow) {
             auto it = m_ahead.find(m_currentId);
             if (it == m_ahead.end()) {
                 readAhead(m_current);
@@ -928,6 +1015,9 @@ void Table::moveTo(int row, bool walking)
             if (it != m_ahead.end()) {
                 m_values = std::move(it.value());
                 m_ahead.erase(it);
+                m_partial = m_aheadFields.contains(false);
+                if (m_partial)
+                    m_loadedFields = m_aheadFields;
             } else {
                 loadValues(m_currentId, m_values);
             }
@@ -942,7 +1032,7 @@ void Table::moveTo(int row, bool walking)
 void Table::checkBrowseMode()
 {
     if (m_state == State::Edit || m_state == State::Insert) {
-        if (m_values != m_original)
+        if (m_values != m_original || !m_unreadOriginals.isEmpty())
             post();
         else
             cancel();
@@ -1029,6 +1119,16 @@ void Table::setValue(int index, const QString &value)
     checkOpen("set a field");
     if (m_state != State::Edit && m_state != State::Insert)
         throw StoreError(QStringLiteral("Table %1 is not in edit or insert mode").arg(QFileInfo(m_path).fileName()));
+    if (m_partial && !m_loadedFields.at(index)) {
+        // A field written before it is read is not read at all: it is stored whatever it
+        // held. A key or order field is read, so the record keeps its place.
+        if (m_state == State::Edit && !m_keyFields.value(index) && !m_orderFields.contains(index)) {
+            m_loadedFields[index] = true;
+            m_unreadOriginals << index;
+        } else {
+            completeCurrent(index);
+        }
+    }
     m_values[index] = value;
 }
 
@@ -1041,6 +1141,8 @@ void Table::append()
     // it can still be placed when the walk is next needed.
     if (!m_rowsStale)
         resolveCurrent();
+    if (m_partial)
+        completeCurrent();
     m_valuesBeforeInsert = m_values;
     m_values = QVector<QString>(m_fields.size());
     for (int i = 0; i < m_fields.size(); ++i)
@@ -1068,22 +1170,30 @@ void Table::cancel()
 {
     if (m_state != State::Edit && m_state != State::Insert)
         return;
-    if (m_state == State::Edit)
+    if (m_state == State::Edit) {
         m_values = m_original;
-    else if (m_currentId >= 0)
-        loadValues(m_currentId, m_values);
-    else
-        m_values = QVector<QString>(m_fields.size());
+        for (int i : std::as_const(m_unreadOriginals))
+            m_loadedFields[i] = false;
+        m_unreadOriginals.clear();
+    } else {
+        m_partial = false;
+    m_unreadOriginals.clear();
+        if (m_currentId >= 0)
+            loadValues(m_currentId, m_values);
+        else
+            m_values = QVector<QString>(m_fields.size());
+    }
     setState(State::Browse);
     notifyCurrent();
 }
 
-// One prepared UPDATE per set of changed fields; a walk changes the same few fields of
-// every record.
-sqlite3_stmt *Table::updateStatement(const QVector<int> &changed)
+// One prepared UPDATE per set of changed fields, for one record or for a block of them;
+// a walk changes the same few fields of every record.
+sqlite3_stmt *Table::updateStatement(const QVector<int> &changed, bool block) const
 {
     QByteArray key;
-    key.reserve(changed.size() * 2);
+    key.reserve(changed.size() * 2 + 1);
+    key.append(block ? 'B' : 'R');
     for (int i : changed)
         key.append(char(i & 0xff)).append(char(i >> 8));
     if (sqlite3_stmt *stmt = m_updates.value(key))
@@ -1096,10 +1206,161 @@ sqlite3_stmt *Table::updateStatement(const QVector<int> &changed)
     QStringList sets;
     for (int i : changed)
         sets << quoted(m_storedColumns.at(i)) + QLatin1String("=?");
-    sqlite3_stmt *stmt = prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?")
-                                     .arg(quoted(m_storedName), sets.join(QLatin1Char(','))));
+    // The block's rowids come as one JSON array; the store visits them in its own order.
+    const QString where = block ? QStringLiteral("rowid IN (SELECT value FROM json_each(?))") : QStringLiteral("rowid=?");
+    sqlite3_stmt *stmt = prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                     .arg(quoted(m_storedName), sets.join(QLatin1Char(',')), where));
     m_updates.insert(key, stmt);
     return stmt;
+}
+
+// Binds the new values and the record (its rowid, or a JSON array of rowids for a
+// block) and runs the UPDATE.
+void Table::runUpdate(sqlite3_stmt *stmt, const QVector<QString> &values, qint64 rowid, const QByteArray &ids) const
+{
+    // The encoded values live until the step, so the store need not copy each one.
+    std::vector<QByteArray> utf8;
+    utf8.reserve(size_t(values.size()));
+    sqlite3_reset(stmt);
+    int pos = 1;
+    for (const QString &v : values) {
+        if (v.isNull()) {
+            sqlite3_bind_null(stmt, pos++);
+            continue;
+        }
+        utf8.push_back(v.toUtf8());
+        sqlite3_bind_text(stmt, pos++, utf8.back().constData(), int(utf8.back().size()), SQLITE_STATIC);
+    }
+    if (ids.isEmpty())
+        sqlite3_bind_int64(stmt, pos, rowid);
+    else
+        sqlite3_bind_text(stmt, pos, ids.constData(), int(ids.size()), SQLITE_STATIC);
+    const int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (rc != SQLITE_DONE) {
+        if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
+            throw KeyViolation(QStringLiteral("Key violation.\nTable: %1").arg(QDir::toNativeSeparators(m_path)));
+        fail(QString(), rc);
+    }
+}
+
+// A post can wait for a block write when it cannot break a key and the walk's
+// transaction will carry it anyway: it is stored at the latest when that transaction
+// commits, and before anything reads the store by SQL.
+bool Table::deferrable(const QVector<int> &changed) const
+{
+    if (m_transactionDepth == 0 || m_deferredRow.contains(m_currentId))
+        return false;
+    for (int i : changed)
+        if (m_keyFields.value(i))
+            return false;
+    return true;
+}
+
+void Table::defer(const QVector<int> &changed)
+{
+    // A walk gives most records the same change as the one before.
+    const auto sameChange = [&](const DeferredPost &d) {
+        if (d.fields != changed)
+            return false;
+        for (int k = 0; k < changed.size(); ++k) {
+            const QString &v = m_values[changed[k]];
+            if (d.values[k] != v || d.values[k].isNull() != v.isNull())
+                return false;
+        }
+        return true;
+    };
+    int group = m_lastDeferred;
+    if (group < 0 || size_t(group) >= m_deferred.size() || !sameChange(m_deferred[size_t(group)])) {
+        QString key;
+        QVector<QString> values;
+        values.reserve(changed.size());
+        for (int i : changed) {
+            const QString &v = m_values[i];
+            values << v;
+            // Field, null or length, text: no two different changes share a key.
+            key.append(QChar(ushort(i)));
+            key.append(v.isNull() ? QChar(0xffff) : QChar(ushort(v.size() & 0xffff)));
+            key.append(QChar(ushort(v.size() >> 16)));
+            key.append(v);
+        }
+        auto it = m_deferredGroup.find(key);
+        if (it == m_deferredGroup.end()) {
+            it = m_deferredGroup.insert(key, int(m_deferred.size()));
+            m_deferred.push_back({changed, values, {}});
+        }
+        group = it.value();
+        m_lastDeferred = group;
+    }
+    m_deferred[size_t(group)].ids.push_back(m_currentId);
+    m_deferredRow.insert(m_currentId, group);
+    if (m_deferredRow.size() >= MaxDeferredRows || int(m_deferred.size()) > MaxDeferredGroups)
+        flushDeferred();
+}
+
+// A record read from the store shows the posts still waiting for it.
+void Table::applyDeferred(qint64 rowid, QVector<QString> &values) const
+{
+    if (m_deferredRow.isEmpty())
+        return;
+    const auto it = m_deferredRow.constFind(rowid);
+    if (it == m_deferredRow.constEnd())
+        return;
+    const DeferredPost &d = m_deferred[size_t(it.value())];
+    for (int k = 0; k < d.fields.size(); ++k)
+        values[d.fields[k]] = d.values[k];
+}
+
+// Writes the posts still waiting. A block the store refuses is reported after the
+// others were written, so one failure costs only the records it held.
+void Table::flushDeferred() const
+{
+    if (m_deferred.empty())
+        return;
+    std::vector<DeferredPost> posts;
+    posts.swap(m_deferred);
+    m_lastDeferred = -1;
+    m_deferredGroup.clear();
+    m_deferredRow.clear();
+    std::exception_ptr firstError;
+    for (const DeferredPost &d : posts) {
+        try {
+            if (d.ids.size() == 1) {
+                runUpdate(updateStatement(d.fields), d.values, d.ids.front());
+                continue;
+            }
+            QByteArray ids;
+            ids.reserve(qsizetype(d.ids.size()) * 8 + 2);
+            ids.append('[');
+            for (size_t k = 0; k < d.ids.size(); ++k) {
+                if (k)
+                    ids.append(',');
+                ids.append(QByteArray::number(d.ids[k]));
+            }
+            ids.append(']');
+            runUpdate(updateStatement(d.fields, true), d.values, -1, ids);
+        } catch (...) {
+            if (!firstError)
+                firstError = std::current_exception();
+        }
+    }
+    if (firstError) {
+        // What did not reach the store is gone: the records are read again from it, so
+        // what is shown is what is stored.
+        m_ahead.clear();
+        m_rowsStale = true;
+        m_currentResolved = false;
+        if (m_state == State::Browse && m_currentId >= 0) {
+            m_partial = false;
+            m_unreadOriginals.clear();
+            try {
+                loadValues(m_currentId, m_values);
+            } catch (...) {
+            }
+        }
+        std::rethrow_exception(firstError);
+    }
 }
 
 bool Table::post()
@@ -1107,56 +1368,59 @@ bool Table::post()
     checkOpen("post");
     if (m_state != State::Edit && m_state != State::Insert)
         return true;
-    sqlite3_stmt *stmt = nullptr;
-    // The encoded values live until the step, so the store need not copy each one.
-    std::vector<QByteArray> utf8;
-    const auto bind = [&](int pos, const QString &value) {
-        if (value.isNull()) {
-            sqlite3_bind_null(stmt, pos);
-            return;
-        }
-        utf8.push_back(value.toUtf8());
-        sqlite3_bind_text(stmt, pos, utf8.back().constData(), int(utf8.back().size()), SQLITE_STATIC);
-    };
     if (m_state == State::Insert) {
-        stmt = m_insert;
+        sqlite3_stmt *stmt = m_insert;
         if (!stmt)
             fail(QStringLiteral("Table has no fields"));
+        // A new record may take the rowid of a deleted one that still has a post waiting.
+        flushDeferred();
         sqlite3_reset(stmt);
+        std::vector<QByteArray> utf8;
         utf8.reserve(size_t(m_values.size()));
-        for (int i = 0; i < m_values.size(); ++i)
-            bind(i + 1, m_values[i]);
-    } else {
-        // Only the changed fields are written: indexes over the others are left alone,
-        // and a walk that changes one field costs one field.
-        QVector<int> changed;
-        for (int i = 0; i < m_values.size(); ++i)
-            if (m_values[i] != m_original[i] || m_values[i].isNull() != m_original[i].isNull())
-                changed << i;
-        if (!changed.isEmpty()) {
-            stmt = updateStatement(changed);
-            sqlite3_reset(stmt);
-            utf8.reserve(size_t(changed.size()));
-            int pos = 1;
-            for (int i : std::as_const(changed))
-                bind(pos++, m_values[i]);
-            sqlite3_bind_int64(stmt, pos, m_currentId);
+        for (int i = 0; i < m_values.size(); ++i) {
+            if (m_values[i].isNull()) {
+                sqlite3_bind_null(stmt, i + 1);
+                continue;
+            }
+            utf8.push_back(m_values[i].toUtf8());
+            sqlite3_bind_text(stmt, i + 1, utf8.back().constData(), int(utf8.back().size()), SQLITE_STATIC);
         }
-    }
-    if (stmt) {
-        m_ahead.remove(m_currentId);
         const int rc = sqlite3_step(stmt);
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
         if (rc != SQLITE_DONE) {
-            if ((rc & 0xff) == SQLITE_CONSTRAINT)
+            if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
                 throw KeyViolation(QStringLiteral("Key violation.\nTable: %1").arg(QDir::toNativeSeparators(m_path)));
             fail(QString(), rc);
+        }
+    } else {
+        // Only the changed fields are written: indexes over the others are left alone,
+        // and a walk that changes one field costs one field.
+        QVector<int> changed;
+        const QVector<QString> &now = m_values;
+        const QVector<QString> &before = m_original;
+        for (int i = 0; i < now.size(); ++i)
+            if (now[i] != before[i] || now[i].isNull() != before[i].isNull()
+                || (!m_unreadOriginals.isEmpty() && m_unreadOriginals.contains(i)))
+                changed << i;
+        if (!changed.isEmpty()) {
+            m_ahead.remove(m_currentId);
+            if (deferrable(changed)) {
+                defer(changed);
+            } else {
+                if (m_deferredRow.contains(m_currentId))
+                    flushDeferred();
+                QVector<QString> values;
+                values.reserve(changed.size());
+                for (int i : std::as_const(changed))
+                    values << m_values[i];
+                runUpdate(updateStatement(changed), values, m_currentId);
+            }
         }
     }
 
     const bool inserted = m_state == State::Insert;
-    const bool passes = passesFilter(m_values);
+    const bool passes = passesFilter(m_values, m_partial ? &m_loadedFields : nullptr);
     if (inserted) {
         // Where the new record sorts is found when the walk is next needed, so that a
         // run of appends (an import) costs no lookups.
@@ -1171,6 +1435,7 @@ bool Table::post()
 
     const bool orderChanged = !orderValuesEqual(m_values, m_original);
     m_original = m_values;
+    m_unreadOriginals.clear();
     setState(State::Browse);
     if (passes && !orderChanged) {
         if (!m_rowsStale && m_currentResolved)
@@ -1218,6 +1483,7 @@ void Table::deleteRecord()
     if (m_currentId < 0)
         fail(QStringLiteral("Cannot delete: the table is empty"));
     const int row = resolveCurrent();
+    flushDeferred();
     sqlite3_reset(m_delete);
     m_ahead.remove(m_currentId);
     sqlite3_bind_int64(m_delete, 1, m_currentId);
@@ -1252,6 +1518,8 @@ Field Table::fieldByName(const QString &name)
 
 void Table::copyFieldsFrom(Table &source)
 {
+    if (source.m_partial)
+        source.completeCurrent();
     for (int i = 0; i < source.fieldCount(); ++i) {
         Field target = findField(source.m_fields.at(i).name);
         if (!target.isValid())
@@ -1311,6 +1579,8 @@ bool Table::findKey(const QStringList &values)
     // The row in the walk is found only when the walk needs it.
     m_currentId = id;
     m_currentResolved = false;
+    m_partial = false;
+    m_unreadOriginals.clear();
     loadValues(id, m_values);
     m_bof = m_eof = false;
     notifyCurrent();
@@ -1379,9 +1649,12 @@ void Table::setContainsFilter(const QString &field, const QString &text, Qt::Cas
     restartWalk();
 }
 
-bool Table::passesFilter(const QVector<QString> &values) const
+// Fields not held (of a record read in part) are unchanged since the record passed.
+bool Table::passesFilter(const QVector<QString> &values, const QVector<bool> *held) const
 {
     for (const auto &term : m_filterTerms) {
+        if (held && !held->at(term.first))
+            continue;
         const QString &v = values.at(term.first);
         if (m_fields.at(term.first).type == FieldType::Date && term.second.isEmpty()) {
             if (!v.isNull())
@@ -1390,7 +1663,7 @@ bool Table::passesFilter(const QVector<QString> &values) const
             return false;
         }
     }
-    if (m_containsField >= 0 && !m_containsText.isEmpty())
+    if (m_containsField >= 0 && !m_containsText.isEmpty() && (!held || held->at(m_containsField)))
         return textContains(values.at(m_containsField), m_containsText, m_containsCase);
     return true;
 }
@@ -1488,9 +1761,12 @@ void Table::refresh()
 {
     checkOpen("refresh");
     checkBrowseMode();
+    flushDeferred();
     m_ahead.clear();
     m_rowsStale = true;
     m_currentResolved = false;
+    m_partial = false;
+    m_unreadOriginals.clear();
     if (m_currentId >= 0) {
         try {
             loadValues(m_currentId, m_values);
@@ -1504,11 +1780,19 @@ void Table::refresh()
 
 // ---- Table: transactions and bound controls ----
 
+sqlite3 *Table::handle() const
+{
+    flushDeferred();
+    m_ahead.clear();
+    return m_db;
+}
+
 void Table::beginTransaction()
 {
     checkOpen("start a transaction");
     if (m_transactionDepth++ == 0) {
         m_ahead.clear();
+        m_touchedFields = QVector<bool>(m_fields.size(), false);
         exec(QStringLiteral("BEGIN"));
         // A bulk walk over a big log would otherwise spill and re-read pages all along;
         // the cache goes back to its usual size when the walk ends.
@@ -1520,19 +1804,38 @@ void Table::commitTransaction()
 {
     if (!m_db || m_transactionDepth == 0)
         return;
-    if (--m_transactionDepth == 0) {
-        m_ahead.clear();
-        try {
-            exec(QStringLiteral("COMMIT"));
-        } catch (...) {
-            // The store keeps the transaction open when a commit fails: keep counting it,
-            // so a later commit can try again and a new walk does not begin inside it.
-            if (!sqlite3_get_autocommit(m_db))
-                m_transactionDepth = 1;
-            throw;
-        }
-        exec(QStringLiteral("PRAGMA cache_size=-2000"));
+    if (m_transactionDepth > 1) {
+        --m_transactionDepth;
+        return;
     }
+    // The posts still waiting go first. When they fail, that error is the one reported,
+    // and what did reach the store is still committed. The current record is read whole
+    // from the snapshot the walk saw.
+    std::exception_ptr writeError;
+    try {
+        completeCurrent();
+        flushDeferred();
+    } catch (...) {
+        writeError = std::current_exception();
+    }
+    --m_transactionDepth;
+    m_ahead.clear();
+    try {
+        // The store may have ended the transaction itself on a failed write.
+        if (!sqlite3_get_autocommit(m_db))
+            exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        // The store keeps the transaction open when a commit fails: keep counting it,
+        // so a later commit can try again and a new walk does not begin inside it.
+        if (!sqlite3_get_autocommit(m_db))
+            m_transactionDepth = 1;
+        if (writeError)
+            std::rethrow_exception(writeError);
+        throw;
+    }
+    exec(QStringLiteral("PRAGMA cache_size=-2000"));
+    if (writeError)
+        std::rethrow_exception(writeError);
 }
 
 void Table::disableControls() { ++m_disabled; }
@@ -1556,7 +1859,9 @@ void Table::notifyReset()
 
 void Table::notifyCurrent()
 {
-    if (!controlsDisabled() && receivers(SIGNAL(currentChanged(int))) > 0)
+    // Finding the row costs a search after a re-read; only a listener needs it.
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&Table::currentChanged);
+    if (!controlsDisabled() && isSignalConnected(signal))
         Q_EMIT currentChanged(m_db ? resolveCurrent() : -1);
 }
 

@@ -155,13 +155,10 @@ public:
     void beginTransaction();
     void commitTransaction();
 
-    // For SQL of its own over the table's file; records read ahead of a walk are dropped,
-    // since that SQL may change them.
-    sqlite3 *handle() const
-    {
-        m_ahead.clear();
-        return m_db;
-    }
+    // For SQL of its own over the table's file: the posts still held for a block write
+    // are written first, and records read ahead of a walk are dropped, since that SQL
+    // may change them.
+    sqlite3 *handle() const;
 
 Q_SIGNALS:
     void layoutReset();          // rows, order or filter changed: views start over
@@ -183,9 +180,18 @@ private:
     const RowIds &rowIds() const;
     int resolveCurrent() const;
     void loadValues(qint64 rowid, QVector<QString> &values) const;
+    const QString &value(int index) const;
+    void completeCurrent(int touched = -1) const;
+    QVector<bool> walkFields() const;
+    bool deferrable(const QVector<int> &changed) const;
+    void defer(const QVector<int> &changed);
+    void applyDeferred(qint64 rowid, QVector<QString> &values) const;
+    void flushDeferred() const;
+    void runUpdate(sqlite3_stmt *stmt, const QVector<QString> &values, qint64 rowid,
+                   const QByteArray &ids = QByteArray()) const;
     void moveTo(int row, bool walking = false);
     void readAhead(int row) const;
-    bool passesFilter(const QVector<QString> &values) const;
+    bool passesFilter(const QVector<QString> &values, const QVector<bool> *held = nullptr) const;
     int orderedPosition(const QVector<QString> &values, qint64 rowid) const;
     int compareOrder(const QVector<QString> &a, qint64 rowA, const QVector<QString> &b, qint64 rowB) const;
     bool orderValuesEqual(const QVector<QString> &a, const QVector<QString> &b) const;
@@ -196,7 +202,7 @@ private:
     void notifyRow(int row);
     void setState(State state);
     sqlite3_stmt *prepare(const QString &sql) const;
-    sqlite3_stmt *updateStatement(const QVector<int> &changed);
+    sqlite3_stmt *updateStatement(const QVector<int> &changed, bool block = false) const;
     void exec(const QString &sql) const;
     [[noreturn]] void fail(const QString &what, int rc = 0) const;
     void finalizeStatements();
@@ -219,10 +225,30 @@ private:
     bool m_exclusive = false;
     int m_transactionDepth = 0;
     mutable sqlite3_stmt *m_selectRow = nullptr;
-    QHash<QByteArray, sqlite3_stmt *> m_updates; // by the changed fields' indexes
+    mutable QHash<QByteArray, sqlite3_stmt *> m_updates; // by the changed fields' indexes
     static constexpr int ReadAheadRows = 64;
     mutable sqlite3_stmt *m_selectBlock = nullptr;
+    mutable QVector<bool> m_blockFields;  // the fields m_selectBlock reads
     mutable QHash<qint64, QVector<QString>> m_ahead; // records read ahead of a walk, by rowid
+    mutable QVector<bool> m_aheadFields;  // the fields those records hold
+    mutable QVector<bool> m_touchedFields; // fields the walk of this transaction used
+    QVector<bool> m_noFields;
+
+    // Posts inside a transaction that change no key field are written in blocks: one
+    // UPDATE for all records given the same values, in the store's order.
+    struct DeferredPost
+    {
+        QVector<int> fields;
+        QVector<QString> values;
+        std::vector<qint64> ids;
+    };
+    static constexpr int MaxDeferredRows = 65536;
+    static constexpr int MaxDeferredGroups = 64;
+    mutable std::vector<DeferredPost> m_deferred;
+    mutable QHash<QString, int> m_deferredGroup; // changes -> m_deferred
+    mutable int m_lastDeferred = -1;
+    mutable QHash<qint64, int> m_deferredRow;    // rowid -> m_deferred
+    QVector<bool> m_keyFields;                   // fields of the primary key
     mutable sqlite3_stmt *m_insert = nullptr;
     mutable sqlite3_stmt *m_delete = nullptr;
 
@@ -235,8 +261,13 @@ private:
     bool m_eof = true;
     bool m_bof = true;
     State m_state = State::Inactive;
-    QVector<QString> m_values;     // current record, or the pending one
-    QVector<QString> m_original;   // the current record as stored, while editing
+    // The current record, or the pending one. A record read ahead of a walk may hold
+    // only the fields the walk uses; the others are read when first asked for.
+    mutable QVector<QString> m_values;
+    mutable QVector<QString> m_original; // the current record as stored, while editing
+    mutable bool m_partial = false;
+    mutable QVector<bool> m_loadedFields; // while partial
+    mutable QVector<int> m_unreadOriginals; // fields written without being read: stored as changed
     QVector<QString> m_valuesBeforeInsert; // the current record while a new one is pending
 
     QString m_filterText;

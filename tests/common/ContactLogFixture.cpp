@@ -50,7 +50,7 @@ void fillContacts(Table &log, int count)
         "SELECT "
         "  (CASE i % 8 WHEN 0 THEN 'K' WHEN 1 THEN 'W' WHEN 2 THEN 'DL' WHEN 3 THEN 'G' "
         "   WHEN 4 THEN 'JA' WHEN 5 THEN 'VK' WHEN 6 THEN 'N' ELSE 'EA' END) "
-        "  || (i / 8) % 10 || char(65 + (i / 80) % 26, 65 + (i / 2080) % 26, 65 + (i / 54080) % 26), "
+        "  || ((i / 8) % 10) || char(65 + (i / 80) % 26, 65 + (i / 2080) % 26, 65 + (i / 54080) % 26), "
         "  date('1995-01-01', '+' || (k / 96) || ' days'), "
         "  printf('%02d:%02d', (k % 96) / 4, (k % 4) * 15), "
         "  '20M', '14.025', 'CW', 'Op ' || i, "

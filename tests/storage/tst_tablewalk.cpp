@@ -17,7 +17,12 @@ class TestTableWalk : public QObject
 
 private Q_SLOTS:
     void walkSeesItsOwnChanges();
+    void walkThroughFilterThatPostsEmpty_data();
     void walkThroughFilterThatPostsEmpty();
+    void walkStoresWhatItPosted_data();
+    void walkStoresWhatItPosted();
+    void fieldWrittenBeforeItIsRead();
+    void refusedBlockWriteIsReported();
     void postKeepsAnotherProgramsChangeToOtherFields();
     void postStoresChangedValue_data();
     void postStoresChangedValue();
@@ -79,10 +84,18 @@ void TestTableWalk::walkSeesItsOwnChanges()
     QCOMPARE(n, 300);
 }
 
+void TestTableWalk::walkThroughFilterThatPostsEmpty_data()
+{
+    QTest::addColumn<bool>("readsFirst");
+    QTest::newRow("reads the field, then writes it") << true;
+    QTest::newRow("writes the field unread") << false;
+}
+
 // Each post takes its record out of the filter; the walk goes on with the next one,
 // across the blocks it reads ahead.
 void TestTableWalk::walkThroughFilterThatPostsEmpty()
 {
+    QFETCH(bool, readsFirst);
     QTemporaryDir dir;
     auto log = createLog(dir.path());
     fillContacts(*log, 250);
@@ -97,7 +110,8 @@ void TestTableWalk::walkThroughFilterThatPostsEmpty()
         BulkTransaction transaction(*log);
         log->first();
         while (!log->eof()) {
-            QCOMPARE(log->text(QStringLiteral("PrintQSL")), QStringLiteral("Y"));
+            if (readsFirst)
+                QCOMPARE(log->text(QStringLiteral("PrintQSL")), QStringLiteral("Y"));
             log->edit();
             log->setText(QStringLiteral("PrintQSL"), QStringLiteral("N"));
             ++posts;
@@ -110,6 +124,200 @@ void TestTableWalk::walkThroughFilterThatPostsEmpty()
     QCOMPARE(log->recordCount(), 0);
     log->setFilter(QStringLiteral("printQsl = 'N'"));
     QCOMPARE(log->recordCount(), 200);
+}
+
+void TestTableWalk::walkStoresWhatItPosted_data()
+{
+    QTest::addColumn<QString>("walk");
+    QTest::newRow("one value for all, unread") << "same";
+    QTest::newRow("value from an order field") << "from call";
+    QTest::newRow("more different values than one block write holds") << "many values";
+    QTest::newRow("blank date, unread") << "clear date";
+    QTest::newRow("empty text, unread") << "clear text";
+    QTest::newRow("a field read on some records only") << "read some";
+    QTest::newRow("every record posted twice") << "twice";
+    QTest::newRow("a key field with the others") << "key too";
+}
+
+// Inside a transaction posts may wait to be written in blocks and records are read in
+// part. Whatever the walk did, what it posted is what it reads back, what SQL of its
+// own sees, and what is stored after the commit.
+void TestTableWalk::walkStoresWhatItPosted()
+{
+    QFETCH(QString, walk);
+    QTemporaryDir dir;
+    auto log = createLog(dir.path());
+    fillContacts(*log, 300);
+    {
+        const QByteArray sql = "UPDATE Log SET Qslsdate = '2015-07-31', Qsl_Via = 'Bureau', Comment = 'old'";
+        QCOMPARE(sqlite3_exec(log->handle(), sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    log->refresh();
+    const QString field = walk == QLatin1String("clear date") ? QStringLiteral("Qslsdate")
+                        : walk == QLatin1String("clear text") ? QStringLiteral("Qsl_Via")
+                                                                : QStringLiteral("Comment");
+    QHash<Table::Bookmark, QString> posted;
+    QHash<Table::Bookmark, QString> times;
+    BulkTransaction transaction(*log);
+    for (int pass = walk == QLatin1String("twice") ? 2 : 1, n = 0; pass > 0; --pass) {
+        for (log->first(); !log->eof(); log->next(), ++n) {
+            const Table::Bookmark b = log->bookmark();
+            QString value = QStringLiteral("all");
+            if (walk == QLatin1String("from call"))
+                value = log->text(QStringLiteral("Call")) + QLatin1Char('!');
+            else if (walk == QLatin1String("many values"))
+                value = QString::number(n % 97);
+            else if (walk.startsWith(QLatin1String("clear")))
+                value = QString();
+            else if (walk == QLatin1String("read some") && n % 7 == 3)
+                value = log->text(QStringLiteral("Name"));
+            else if (walk == QLatin1String("twice"))
+                value = pass == 2 ? QStringLiteral("first") : QStringLiteral("second");
+            log->edit();
+            log->setText(field, value);
+            if (walk == QLatin1String("key too") && n % 10 == 0) {
+                times[b] = QStringLiteral("23:5%1").arg(n % 3);
+                log->setText(QStringLiteral("Time_on"), times[b]);
+            }
+            QVERIFY(log->post());
+            posted[b] = value;
+        }
+    }
+    QCOMPARE(posted.size(), 300);
+
+    const auto storedAsPosted = [&](Table &t, const char *seen) {
+        int n = 0;
+        for (t.first(); !t.eof(); t.next(), ++n) {
+            const Table::Bookmark b = t.bookmark();
+            QVERIFY2(posted.contains(b), seen);
+            QVERIFY2(t.text(field) == posted[b], qPrintable(QStringLiteral("%1: record %2 holds '%3', posted '%4'")
+                                                           .arg(QLatin1String(seen)).arg(b).arg(t.text(field), posted[b])));
+            QCOMPARE(t.readRow(n).at(t.fieldByName(field).index()), posted[b]);
+            if (times.contains(b))
+                QCOMPARE(t.text(QStringLiteral("Time_on")), times[b]);
+        }
+        QCOMPARE(n, 300);
+    };
+    storedAsPosted(*log, "read back in the walk's transaction");
+    {
+        const QByteArray sql = "SELECT count(*) FROM Log WHERE " + field.toUtf8() + " IS 'old' OR " + field.toUtf8()
+                             + " IS 'Bureau' OR " + field.toUtf8() + " IS '2015-07-31'";
+        sqlite3_stmt *stmt = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(log->handle(), sql.constData(), -1, &stmt, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_step(stmt), SQLITE_ROW);
+        QCOMPARE(sqlite3_column_int(stmt, 0), 0);
+        sqlite3_finalize(stmt);
+    }
+    transaction.commit();
+    auto check = openLog(dir.path());
+    storedAsPosted(*check, "stored");
+    if (walk == QLatin1String("clear date")) {
+        check->first();
+        QVERIFY(check->readRow(0).at(check->fieldByName(field).index()).isNull());
+    }
+}
+
+// A field written before it is read reads back as written, goes back to what is stored
+// on cancel, and leaving the record stores it even when it looks unchanged in memory.
+void TestTableWalk::fieldWrittenBeforeItIsRead()
+{
+    QTemporaryDir dir;
+    auto log = createLog(dir.path());
+    fillContacts(*log, 200);
+    {
+        const QByteArray sql = "UPDATE Log SET Qslsdate = '2015-07-31', Comment = 'stored'";
+        QCOMPARE(sqlite3_exec(log->handle(), sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    log->refresh();
+    BulkTransaction transaction(*log);
+    log->first();
+    log->next(); // read ahead, in part
+    log->edit();
+    log->setText(QStringLiteral("Comment"), QStringLiteral("written"));
+    QCOMPARE(log->text(QStringLiteral("Comment")), QStringLiteral("written"));
+    log->cancel();
+    QCOMPARE(log->text(QStringLiteral("Comment")), QStringLiteral("stored"));
+
+    log->next();
+    const Table::Bookmark cleared = log->bookmark();
+    log->edit();
+    log->fieldByName(QStringLiteral("Qslsdate")).clear();
+    log->next(); // stores the pending change
+    log->next();
+    log->edit();
+    log->setText(QStringLiteral("Comment"), QStringLiteral("last"));
+    const Table::Bookmark last = log->bookmark();
+    transaction.commit(); // a pending change is not stored by the commit
+    log->post();
+
+    auto check = openLog(dir.path());
+    QVERIFY(check->gotoBookmark(cleared));
+    QVERIFY(check->fieldByName(QStringLiteral("Qslsdate")).isNull());
+    QCOMPARE(check->text(QStringLiteral("Comment")), QStringLiteral("stored"));
+    QVERIFY(check->gotoBookmark(last));
+    QCOMPARE(check->text(QStringLiteral("Comment")), QStringLiteral("last"));
+}
+
+// A block write the store refuses reaches the caller; the walk's other posts are stored.
+void TestTableWalk::refusedBlockWriteIsReported()
+{
+    QTemporaryDir dir;
+    auto log = createLog(dir.path());
+    fillContacts(*log, 150);
+    {
+        const QByteArray sql = "CREATE TRIGGER refuse BEFORE UPDATE OF Comment ON Log WHEN NEW.Comment = 'bad' "
+                               "BEGIN SELECT RAISE(ABORT, 'refused by the store'); END";
+        QCOMPARE(sqlite3_exec(log->handle(), sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    log->refresh();
+    QSet<Table::Bookmark> bad;
+    QString error;
+    try {
+        BulkTransaction transaction(*log);
+        // A duplicate key is refused at its post, not when the walk ends.
+        log->first();
+        const QString call = log->text(QStringLiteral("Call"));
+        const QString date = log->text(QStringLiteral("Qso_date"));
+        const QString time = log->text(QStringLiteral("Time_on"));
+        log->next();
+        log->edit();
+        log->setText(QStringLiteral("Call"), call);
+        log->setText(QStringLiteral("Qso_date"), date);
+        log->setText(QStringLiteral("Time_on"), time);
+        QVERIFY_THROWS_EXCEPTION(KeyViolation, log->post());
+        log->cancel();
+        int n = 0;
+        for (log->first(); !log->eof(); log->next(), ++n) {
+            log->edit();
+            if (n % 40 == 0) {
+                bad << log->bookmark();
+                log->setText(QStringLiteral("Comment"), QStringLiteral("bad"));
+            } else {
+                log->setText(QStringLiteral("Comment"), n % 2 ? QStringLiteral("odd") : QStringLiteral("even"));
+            }
+            log->post();
+        }
+        transaction.commit();
+        QFAIL("the refused write was not reported");
+    } catch (const StoreError &e) {
+        error = e.message();
+    }
+    QVERIFY2(error.contains(QLatin1String("refused by the store")), qPrintable(error));
+    QCOMPARE(bad.size(), 4);
+
+    auto check = openLog(dir.path());
+    int n = 0;
+    for (check->first(); !check->eof(); check->next(), ++n) {
+        const QString comment = check->text(QStringLiteral("Comment"));
+        if (bad.contains(check->bookmark()))
+            QCOMPARE(comment, QString());
+        else
+            QVERIFY2(comment == QLatin1String("odd") || comment == QLatin1String("even"), qPrintable(comment));
+    }
+    QCOMPARE(n, 150);
+    // The walk's table shows what is stored.
+    QVERIFY(log->gotoBookmark(*bad.begin()));
+    QCOMPARE(log->text(QStringLiteral("Comment")), QString());
 }
 
 // A post writes the fields that were changed, so a change another program made to other
