@@ -589,11 +589,13 @@ void Table::close()
 {
     if (!m_db)
         return;
+    std::exception_ptr closeError;
     if (m_transactionDepth > 0) {
         m_transactionDepth = 1;
         try {
             commitTransaction();
         } catch (...) {
+            closeError = std::current_exception();
             // Closing cannot keep a transaction that will not commit.
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
             m_transactionDepth = 0;
@@ -620,6 +622,8 @@ void Table::close()
     m_eof = m_bof = true;
     setState(State::Inactive);
     notifyReset();
+    if (closeError)
+        std::rethrow_exception(closeError);
 }
 
 // ---- Table: structure ----
@@ -1252,6 +1256,9 @@ bool Table::deferrable(const QVector<int> &changed) const
 {
     if (m_transactionDepth == 0 || m_deferredRow.contains(m_currentId))
         return false;
+    // The first post writes at once and so holds the write lock, as it did before.
+    if (sqlite3_txn_state(m_db, nullptr) != SQLITE_TXN_WRITE)
+        return false;
     for (int i : changed)
         if (m_keyFields.value(i))
             return false;
@@ -1356,6 +1363,21 @@ void Table::flushDeferred() const
             m_unreadOriginals.clear();
             try {
                 loadValues(m_currentId, m_values);
+            } catch (...) {
+            }
+        } else if (m_state == State::Edit && m_currentId >= 0) {
+            try {
+                QVector<QString> stored;
+                loadValues(m_currentId, stored);
+                for (int i = 0; i < m_values.size(); ++i) {
+                    const bool edited = m_values[i] != m_original[i] || m_values[i].isNull() != m_original[i].isNull()
+                                     || m_unreadOriginals.contains(i);
+                    if (!edited)
+                        m_values[i] = stored[i];
+                    m_original[i] = stored[i];
+                }
+                m_partial = false;
+                m_unreadOriginals.clear();
             } catch (...) {
             }
         }
@@ -1536,6 +1558,7 @@ bool Table::findKey(const QStringList &values)
 {
     checkOpen("find a key");
     checkBrowseMode();
+    flushDeferred();
     const IndexDef *primary = nullptr;
     for (const IndexDef &d : m_indexes)
         if (d.primary)
@@ -1813,10 +1836,15 @@ void Table::commitTransaction()
     // from the snapshot the walk saw.
     std::exception_ptr writeError;
     try {
-        completeCurrent();
         flushDeferred();
     } catch (...) {
         writeError = std::current_exception();
+    }
+    try {
+        completeCurrent();
+    } catch (...) {
+        if (!writeError)
+            writeError = std::current_exception();
     }
     --m_transactionDepth;
     m_ahead.clear();

@@ -107,7 +107,9 @@ public:
     void edit();
     // Stores the pending record. Returns false when the stored record no longer passes
     // the filter: the cursor then stands on the record that followed it. A key violation
-    // throws and leaves the record pending.
+    // throws and leaves the record pending. Inside a transaction a post that changes no
+    // key field may be written later in a block with others; this table reads it back at
+    // once, and a store error for it comes from a later call, at the latest the commit.
     bool post();
     void cancel();
     void deleteRecord();

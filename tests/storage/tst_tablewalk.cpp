@@ -9,6 +9,36 @@
 
 using namespace ContactLogFixture;
 
+namespace {
+
+// Makes the store refuse the Comment "bad", as a full disk would refuse a write.
+void refuseBadComment(Table &log)
+{
+    const char *sql = "CREATE TRIGGER refuse BEFORE UPDATE OF Comment ON Log WHEN NEW.Comment = 'bad' "
+                      "BEGIN SELECT RAISE(ABORT, 'refused by the store'); END";
+    QCOMPARE(sqlite3_exec(log.handle(), sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    log.refresh();
+}
+
+int countOf(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
+        return -1;
+    const int n = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : -1;
+    sqlite3_finalize(stmt);
+    return n;
+}
+
+void postComment(Table &log, const QString &comment)
+{
+    log.edit();
+    log.setText(QStringLiteral("Comment"), comment);
+    log.post();
+}
+
+} // namespace
+
 // Walks over many records inside one transaction, where the store reads records ahead of
 // the cursor, and posts that write only what changed.
 class TestTableWalk : public QObject
@@ -23,6 +53,10 @@ private Q_SLOTS:
     void walkStoresWhatItPosted();
     void fieldWrittenBeforeItIsRead();
     void refusedBlockWriteIsReported();
+    void refusedHeldPostLeavesNoFalseValue();
+    void heldPostsOutliveOtherWriterAndUnreadableRecord_data();
+    void heldPostsOutliveOtherWriterAndUnreadableRecord();
+    void findKeySeesHeldPostThatLeftFilter();
     void postKeepsAnotherProgramsChangeToOtherFields();
     void postStoresChangedValue_data();
     void postStoresChangedValue();
@@ -264,12 +298,7 @@ void TestTableWalk::refusedBlockWriteIsReported()
     QTemporaryDir dir;
     auto log = createLog(dir.path());
     fillContacts(*log, 150);
-    {
-        const QByteArray sql = "CREATE TRIGGER refuse BEFORE UPDATE OF Comment ON Log WHEN NEW.Comment = 'bad' "
-                               "BEGIN SELECT RAISE(ABORT, 'refused by the store'); END";
-        QCOMPARE(sqlite3_exec(log->handle(), sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-    }
-    log->refresh();
+    refuseBadComment(*log);
     QSet<Table::Bookmark> bad;
     QString error;
     try {
@@ -318,6 +347,103 @@ void TestTableWalk::refusedBlockWriteIsReported()
     // The walk's table shows what is stored.
     QVERIFY(log->gotoBookmark(*bad.begin()));
     QCOMPARE(log->text(QStringLiteral("Comment")), QString());
+}
+
+// A held post the store refuses later shows its stored value afterwards, whether the
+// record is being edited again then or the table is closing.
+void TestTableWalk::refusedHeldPostLeavesNoFalseValue()
+{
+    QTemporaryDir dir;
+    auto log = createLog(dir.path());
+    fillContacts(*log, 50);
+    refuseBadComment(*log);
+    {
+        BulkTransaction transaction(*log);
+        log->first();
+        postComment(*log, QStringLiteral("fine")); // the first post of a walk is written at once
+        log->next();
+        postComment(*log, QStringLiteral("bad"));
+        log->edit();
+        log->setText(QStringLiteral("Name"), QStringLiteral("changed"));
+        QVERIFY_THROWS_EXCEPTION(StoreError, log->post());
+        QCOMPARE(log->text(QStringLiteral("Name")), QStringLiteral("changed"));
+        log->cancel();
+        QCOMPARE(log->text(QStringLiteral("Comment")), QString());
+        transaction.commit();
+    }
+    // Closing with the walk's transaction open reports the refusal too.
+    log->beginTransaction();
+    log->first();
+    postComment(*log, QStringLiteral("fine again"));
+    log->next();
+    postComment(*log, QStringLiteral("bad"));
+    QVERIFY_THROWS_EXCEPTION(StoreError, log->close());
+    QVERIFY(!log->isOpen());
+    auto check = openLog(dir.path());
+    QCOMPARE(countOf(check->handle(), "SELECT count(*) FROM Log WHERE Comment = 'fine again'"), 1);
+    QCOMPARE(countOf(check->handle(), "SELECT count(*) FROM Log WHERE Comment = 'bad'"), 0);
+}
+
+void TestTableWalk::heldPostsOutliveOtherWriterAndUnreadableRecord_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("another program writes the log") << "other writer";
+    QTest::newRow("the current record is gone at the commit") << "current deleted";
+}
+
+// Ten posts of a walk are held; what happens before the commit must not cost them.
+void TestTableWalk::heldPostsOutliveOtherWriterAndUnreadableRecord()
+{
+    QFETCH(QString, meanwhile);
+    QTemporaryDir dir;
+    auto log = createLog(dir.path());
+    fillContacts(*log, 50);
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open(log->fileName().toUtf8().constData(), &other), SQLITE_OK);
+    sqlite3 *mine = log->handle();
+    try {
+        BulkTransaction transaction(*log);
+        log->first();
+        for (int i = 0; i < 10; ++i) {
+            postComment(*log, QStringLiteral("walk"));
+            log->next();
+        }
+        if (meanwhile == QLatin1String("other writer")) {
+            // The walk holds the log for writing from its first post on.
+            QVERIFY(sqlite3_exec(other, "UPDATE Log SET Name = 'other' WHERE rowid = 50", nullptr, nullptr, nullptr) != SQLITE_OK);
+        } else {
+            const QByteArray sql = "DELETE FROM Log WHERE rowid = " + QByteArray::number(log->bookmark());
+            QCOMPARE(sqlite3_exec(mine, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        transaction.commit();
+    } catch (const StoreError &) {
+        // Reading the deleted current record fails; that is reported, and only that.
+        QCOMPARE(meanwhile, QStringLiteral("current deleted"));
+    }
+    QCOMPARE(countOf(other, "SELECT count(*) FROM Log WHERE Comment = 'walk'"), 10);
+    sqlite3_close(other);
+}
+
+// The keyed lookup judges the filter by what was posted, held or not.
+void TestTableWalk::findKeySeesHeldPostThatLeftFilter()
+{
+    QTemporaryDir dir;
+    auto log = createLog(dir.path());
+    fillContacts(*log, 50);
+    QCOMPARE(sqlite3_exec(log->handle(), "UPDATE Log SET PrintQSL = 'Y'", nullptr, nullptr, nullptr), SQLITE_OK);
+    log->setFilter(QStringLiteral("PrintQSL = 'Y'"));
+    BulkTransaction transaction(*log);
+    log->first();
+    postComment(*log, QStringLiteral("first"));
+    log->next();
+    const QStringList key{log->text(QStringLiteral("Call")), log->text(QStringLiteral("Qso_date")),
+                          log->text(QStringLiteral("Time_on"))};
+    log->edit();
+    log->setText(QStringLiteral("PrintQSL"), QStringLiteral("N"));
+    QVERIFY(!log->post());
+    QCOMPARE(log->recordCount(), 49);
+    QVERIFY(!log->findKey(key));
+    transaction.commit();
 }
 
 // A post writes the fields that were changed, so a change another program made to other
