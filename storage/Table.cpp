@@ -701,7 +701,7 @@ void Table::emptyTable()
         exec(QStringLiteral("DELETE FROM %1").arg(quoted(m_storedName)));
         m_ahead.clear();
         m_partial = false;
-    m_unreadOriginals.clear();
+        m_unreadOriginals.clear();
         m_rows->assign({});
         m_rowsStale = false;
         m_currentId = -1;
@@ -1181,7 +1181,7 @@ void Table::cancel()
         m_unreadOriginals.clear();
     } else {
         m_partial = false;
-    m_unreadOriginals.clear();
+        m_unreadOriginals.clear();
         if (m_currentId >= 0)
             loadValues(m_currentId, m_values);
         else
