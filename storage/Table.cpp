@@ -1218,9 +1218,9 @@ sqlite3_stmt *Table::updateStatement(const QVector<int> &changed, bool block) co
     return stmt;
 }
 
-// Binds the new values and the record (its rowid, or a JSON array of rowids for a
-// block) and runs the UPDATE.
-void Table::runUpdate(sqlite3_stmt *stmt, const QVector<QString> &values, qint64 rowid, const QByteArray &ids) const
+// Binds the values, then the record when there is one (its rowid, or a JSON array of
+// rowids for a block), and runs the INSERT or UPDATE.
+void Table::runWrite(sqlite3_stmt *stmt, const QVector<QString> &values, qint64 rowid, const QByteArray &ids) const
 {
     // The encoded values live until the step, so the store need not copy each one.
     std::vector<QByteArray> utf8;
@@ -1235,10 +1235,10 @@ void Table::runUpdate(sqlite3_stmt *stmt, const QVector<QString> &values, qint64
         utf8.push_back(v.toUtf8());
         sqlite3_bind_text(stmt, pos++, utf8.back().constData(), int(utf8.back().size()), SQLITE_STATIC);
     }
-    if (ids.isEmpty())
-        sqlite3_bind_int64(stmt, pos, rowid);
-    else
+    if (!ids.isEmpty())
         sqlite3_bind_text(stmt, pos, ids.constData(), int(ids.size()), SQLITE_STATIC);
+    else if (rowid >= 0)
+        sqlite3_bind_int64(stmt, pos, rowid);
     const int rc = sqlite3_step(stmt);
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
@@ -1334,7 +1334,7 @@ void Table::flushDeferred() const
     for (const DeferredPost &d : posts) {
         try {
             if (d.ids.size() == 1) {
-                runUpdate(updateStatement(d.fields), d.values, d.ids.front());
+                runWrite(updateStatement(d.fields), d.values, d.ids.front());
                 continue;
             }
             QByteArray ids;
@@ -1346,7 +1346,7 @@ void Table::flushDeferred() const
                 ids.append(QByteArray::number(d.ids[k]));
             }
             ids.append(']');
-            runUpdate(updateStatement(d.fields, true), d.values, -1, ids);
+            runWrite(updateStatement(d.fields, true), d.values, -1, ids);
         } catch (...) {
             if (!firstError)
                 firstError = std::current_exception();
@@ -1396,25 +1396,7 @@ bool Table::post()
             fail(QStringLiteral("Table has no fields"));
         // A new record may take the rowid of a deleted one that still has a post waiting.
         flushDeferred();
-        sqlite3_reset(stmt);
-        std::vector<QByteArray> utf8;
-        utf8.reserve(size_t(m_values.size()));
-        for (int i = 0; i < m_values.size(); ++i) {
-            if (m_values[i].isNull()) {
-                sqlite3_bind_null(stmt, i + 1);
-                continue;
-            }
-            utf8.push_back(m_values[i].toUtf8());
-            sqlite3_bind_text(stmt, i + 1, utf8.back().constData(), int(utf8.back().size()), SQLITE_STATIC);
-        }
-        const int rc = sqlite3_step(stmt);
-        sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
-        if (rc != SQLITE_DONE) {
-            if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
-                throw KeyViolation(QStringLiteral("Key violation.\nTable: %1").arg(QDir::toNativeSeparators(m_path)));
-            fail(QString(), rc);
-        }
+        runWrite(stmt, m_values);
     } else {
         // Only the changed fields are written: indexes over the others are left alone,
         // and a walk that changes one field costs one field.
@@ -1436,7 +1418,7 @@ bool Table::post()
                 values.reserve(changed.size());
                 for (int i : std::as_const(changed))
                     values << m_values[i];
-                runUpdate(updateStatement(changed), values, m_currentId);
+                runWrite(updateStatement(changed), values, m_currentId);
             }
         }
     }

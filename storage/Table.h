@@ -189,8 +189,8 @@ private:
     void defer(const QVector<int> &changed);
     void applyDeferred(qint64 rowid, QVector<QString> &values) const;
     void flushDeferred() const;
-    void runUpdate(sqlite3_stmt *stmt, const QVector<QString> &values, qint64 rowid,
-                   const QByteArray &ids = QByteArray()) const;
+    void runWrite(sqlite3_stmt *stmt, const QVector<QString> &values, qint64 rowid = -1,
+                  const QByteArray &ids = QByteArray()) const;
     void moveTo(int row, bool walking = false);
     void readAhead(int row) const;
     bool passesFilter(const QVector<QString> &values, const QVector<bool> *held = nullptr) const;
