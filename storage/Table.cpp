@@ -931,7 +931,6 @@ void Table::readAhead(int row) const
         m_selectBlock = prepare(parts.join(QLatin1String(" UNION ALL ")));
         m_blockFields = fields;
     }
-    m_aheadFields = fields;
     const RowIds &ids = *m_rows;
     sqlite3_reset(m_selectBlock);
     for (int i = 0; i < ReadAheadRows; ++i) {
@@ -1019,9 +1018,9 @@ void Table::moveTo(int row, bool walking)
             if (it != m_ahead.end()) {
                 m_values = std::move(it.value());
                 m_ahead.erase(it);
-                m_partial = m_aheadFields.contains(false);
+                m_partial = m_blockFields.contains(false);
                 if (m_partial)
-                    m_loadedFields = m_aheadFields;
+                    m_loadedFields = m_blockFields;
             } else {
                 loadValues(m_currentId, m_values);
             }

@@ -230,9 +230,8 @@ private:
     mutable QHash<QByteArray, sqlite3_stmt *> m_updates; // by the changed fields' indexes
     static constexpr int ReadAheadRows = 64;
     mutable sqlite3_stmt *m_selectBlock = nullptr;
-    mutable QVector<bool> m_blockFields;  // the fields m_selectBlock reads
+    mutable QVector<bool> m_blockFields;  // the fields m_selectBlock reads, and so the records in m_ahead hold
     mutable QHash<qint64, QVector<QString>> m_ahead; // records read ahead of a walk, by rowid
-    mutable QVector<bool> m_aheadFields;  // the fields those records hold
     mutable QVector<bool> m_touchedFields; // fields the walk of this transaction used
     QVector<bool> m_noFields;
 
