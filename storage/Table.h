@@ -233,7 +233,7 @@ private:
     mutable QVector<bool> m_blockFields;  // the fields m_selectBlock reads, and so the records in m_ahead hold
     mutable QHash<qint64, QVector<QString>> m_ahead; // records read ahead of a walk, by rowid
     mutable QVector<bool> m_touchedFields; // fields the walk of this transaction used
-    QVector<bool> m_noFields;
+    QVector<bool> m_noFields;             // shared by the records a walk reads nothing of
 
     // Posts inside a transaction that change no key field are written in blocks: one
     // UPDATE for all records given the same values, in the store's order.
