@@ -127,7 +127,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
-    // --count N, --runs N, --only search|order|markall|walk|shown (for profiling one part)
+    // --count N, --runs N, --only search|order|markall|walk|shown|selection (for profiling one part)
     QString only;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
@@ -299,6 +299,18 @@ int main(int argc, char **argv)
             }));
         }
         std::printf("%-48s ours %9.2f ms\n", "Mark All Contacts with the list shown", median(ours));
+    }
+
+    // ---- F4 on a big selection: every fifth contact, each gone to by its bookmark.
+    if (wanted("selection")) {
+        QList<Table::Bookmark> selected;
+        for (int r = 0; r < log.recordCount(); r += 5)
+            selected << log.rowBookmark(r);
+        std::vector<double> ours;
+        for (int r = 0; r < runs; ++r)
+            ours.push_back(timeMs([&] { QslMarking::toggleMarkOfTargets(log, selected); }));
+        std::printf("%-48s ours %9.2f ms  (%lld contacts)\n", "toggle of a selection", median(ours),
+                    static_cast<long long>(selected.size()));
     }
 
     sqlite3_close(db);

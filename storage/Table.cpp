@@ -132,7 +132,9 @@ const char *typeName(FieldType t)
 } // namespace
 
 // The ordered, filtered row ids of the walk, with a gap at the last edit, so that a walk
-// which takes each record out of the view (or puts records in) stays linear.
+// which takes each record out of the view stays linear. Finding a
+// record's row scans the ids; a run of such lookups (going to each selected record)
+// builds a map of positions instead, kept up to date as the ids move.
 class Table::RowIds
 {
 public:
@@ -140,39 +142,57 @@ public:
     {
         m_data = std::move(ids);
         m_gapStart = m_gapEnd = m_data.size();
+        m_positions.clear();
+        m_mapped = false;
+        m_scans = 0;
     }
-    size_t size() const { return m_data.size() - (m_gapEnd - m_gapStart); }
+    size_t size() const { return m_data.size() - gap(); }
     bool empty() const { return size() == 0; }
-    qint64 at(size_t i) const { return i < m_gapStart ? m_data[i] : m_data[i + (m_gapEnd - m_gapStart)]; }
+    qint64 at(size_t i) const { return i < m_gapStart ? m_data[i] : m_data[i + gap()]; }
     void erase(size_t i)
     {
         moveGap(i);
+        if (m_mapped)
+            m_positions.remove(m_data[m_gapEnd]);
         ++m_gapEnd;
-    }
-    void insert(size_t i, qint64 id)
-    {
-        if (m_gapStart == m_gapEnd) {
-            const size_t grow = std::max<size_t>(64, m_data.size() / 8);
-            const size_t tail = m_data.size() - m_gapEnd;
-            m_data.resize(m_data.size() + grow);
-            std::move_backward(m_data.begin() + m_gapEnd, m_data.begin() + m_gapEnd + tail, m_data.end());
-            m_gapEnd += grow;
-        }
-        moveGap(i);
-        m_data[m_gapStart++] = id;
     }
     int indexOf(qint64 id) const
     {
+        if (!m_mapped && size() > ScanLimit && ++m_scans > ScansBeforeMap) {
+            m_mapped = true;
+            m_positions.reserve(qsizetype(size()));
+            placed(0, m_gapStart);
+            placed(m_gapEnd, m_data.size());
+        }
+        if (m_mapped) {
+            const auto it = m_positions.constFind(id);
+            if (it == m_positions.constEnd())
+                return -1;
+            const size_t p = it.value();
+            return int(p < m_gapStart ? p : p - gap());
+        }
         for (size_t i = 0; i < m_gapStart; ++i)
             if (m_data[i] == id)
                 return int(i);
         for (size_t i = m_gapEnd; i < m_data.size(); ++i)
             if (m_data[i] == id)
-                return int(i - (m_gapEnd - m_gapStart));
+                return int(i - gap());
         return -1;
     }
 
 private:
+    static constexpr size_t ScanLimit = 4096;
+    static constexpr int ScansBeforeMap = 16;
+
+    size_t gap() const { return m_gapEnd - m_gapStart; }
+    // The ids at physical positions [from, to) are where they now stand.
+    void placed(size_t from, size_t to) const
+    {
+        if (!m_mapped)
+            return;
+        for (size_t p = from; p < to; ++p)
+            m_positions.insert(m_data[p], p);
+    }
     void moveGap(size_t i)
     {
         if (i < m_gapStart) {
@@ -180,9 +200,13 @@ private:
             std::move_backward(m_data.begin() + i, m_data.begin() + m_gapStart, m_data.begin() + m_gapEnd);
             m_gapStart -= n;
             m_gapEnd -= n;
+            if (m_mapped)
+                placed(m_gapEnd, m_gapEnd + n);
         } else if (i > m_gapStart) {
             const size_t n = i - m_gapStart;
             std::move(m_data.begin() + m_gapEnd, m_data.begin() + m_gapEnd + n, m_data.begin() + m_gapStart);
+            if (m_mapped)
+                placed(m_gapStart, m_gapStart + n);
             m_gapStart += n;
             m_gapEnd += n;
         }
@@ -191,6 +215,9 @@ private:
     std::vector<qint64> m_data;
     size_t m_gapStart = 0;
     size_t m_gapEnd = 0;
+    mutable QHash<qint64, size_t> m_positions; // id -> physical position, once mapped
+    mutable bool m_mapped = false;
+    mutable int m_scans = 0;
 };
 
 // ---- Field ----

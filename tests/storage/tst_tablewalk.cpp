@@ -57,6 +57,7 @@ private Q_SLOTS:
     void heldPostsOutliveOtherWriterAndUnreadableRecord_data();
     void heldPostsOutliveOtherWriterAndUnreadableRecord();
     void findKeySeesHeldPostThatLeftFilter();
+    void rowsOfBookmarksAfterManyLookupsAndRemovals();
     void postKeepsAnotherProgramsChangeToOtherFields();
     void postStoresChangedValue_data();
     void postStoresChangedValue();
@@ -444,6 +445,48 @@ void TestTableWalk::findKeySeesHeldPostThatLeftFilter()
     QCOMPARE(log->recordCount(), 49);
     QVERIFY(!log->findKey(key));
     transaction.commit();
+}
+
+// Going to many selected records finds their rows from a map of positions; records
+// taken out of the view meanwhile must leave every other row where it is.
+void TestTableWalk::rowsOfBookmarksAfterManyLookupsAndRemovals()
+{
+    QTemporaryDir dir;
+    auto log = createLog(dir.path());
+    fillContacts(*log, 6000);
+    QCOMPARE(sqlite3_exec(log->handle(), "UPDATE Log SET PrintQSL = 'Y'", nullptr, nullptr, nullptr), SQLITE_OK);
+    log->setFilter(QStringLiteral("PrintQSL = 'Y'"));
+    QList<Table::Bookmark> selected;
+    for (int k = 0; k < 160; ++k) // back and forth across the log
+        selected << log->rowBookmark((k * 1009) % 6000);
+    QSet<Table::Bookmark> removed;
+    {
+        BulkTransaction transaction(*log);
+        for (int k = 0; k < selected.size(); ++k) {
+            QVERIFY(log->gotoBookmark(selected[k]));
+            QCOMPARE(log->bookmark(), selected[k]);
+            if (k % 3 == 0) {
+                log->edit();
+                log->setText(QStringLiteral("PrintQSL"), QStringLiteral("N"));
+                QVERIFY(!log->post());
+                removed << selected[k];
+            }
+        }
+        transaction.commit();
+    }
+    QCOMPARE(log->recordCount(), 6000 - int(removed.size()));
+    for (const Table::Bookmark b : std::as_const(removed)) {
+        QCOMPARE(log->rowOfBookmark(b), -1);
+        QVERIFY(!log->gotoBookmark(b));
+    }
+    for (int r = 0; r < log->recordCount(); ++r)
+        QCOMPARE(log->rowOfBookmark(log->rowBookmark(r)), r);
+    // The walk's own view agrees with the store's.
+    auto check = openLog(dir.path());
+    check->setFilter(QStringLiteral("PrintQSL = 'Y'"));
+    QCOMPARE(check->recordCount(), log->recordCount());
+    for (int r = 0; r < log->recordCount(); r += 101)
+        QCOMPARE(check->rowBookmark(r), log->rowBookmark(r));
 }
 
 // A post writes the fields that were changed, so a change another program made to other
