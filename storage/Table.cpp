@@ -132,9 +132,9 @@ const char *typeName(FieldType t)
 } // namespace
 
 // The ordered, filtered row ids of the walk, with a gap at the last edit, so that a walk
-// which takes each record out of the view stays linear. Finding a
-// record's row scans the ids; a run of such lookups (going to each selected record)
-// builds a map of positions instead, kept up to date as the ids move.
+// which takes each record out of the view stays linear. Finding a record's row scans the
+// ids; a run of such lookups (going to each selected record) builds a map of positions
+// instead, kept up to date as the ids move.
 class Table::RowIds
 {
 public:
@@ -200,13 +200,11 @@ private:
             std::move_backward(m_data.begin() + i, m_data.begin() + m_gapStart, m_data.begin() + m_gapEnd);
             m_gapStart -= n;
             m_gapEnd -= n;
-            if (m_mapped)
-                placed(m_gapEnd, m_gapEnd + n);
+            placed(m_gapEnd, m_gapEnd + n);
         } else if (i > m_gapStart) {
             const size_t n = i - m_gapStart;
             std::move(m_data.begin() + m_gapEnd, m_data.begin() + m_gapEnd + n, m_data.begin() + m_gapStart);
-            if (m_mapped)
-                placed(m_gapStart, m_gapStart + n);
+            placed(m_gapStart, m_gapStart + n);
             m_gapStart += n;
             m_gapEnd += n;
         }
