@@ -372,16 +372,19 @@ private Q_SLOTS:
             std::sort(runs.begin(), runs.end());
             return runs[2];
         };
-        const QString small = hostile(40000);
+        const QString small = hostile(10000);
         const QString large = hostile(160000);
         const qint64 smallNs = medianNs(small);
         const qint64 largeNs = medianNs(large);
         QVERIFY(m_parser.currentCall().isNull());
         QVERIFY(m_parser.hitList().isEmpty());
-        qInfo("%lld parts: %.4f s, %lld parts: %.4f s", qlonglong(small.count(QLatin1Char('/')) + 1), smallNs / 1e9,
-              qlonglong(large.count(QLatin1Char('/')) + 1), largeNs / 1e9);
-        // Four times the parts: about four times the time; dropping words one by one takes 16.
-        QVERIFY2(largeNs < 8 * smallNs, qPrintable(QStringLiteral("ratio %1").arg(double(largeNs) / smallNs)));
+        const double ratio = double(largeNs) / double(smallNs);
+        qInfo("%lld parts: %.2f ms, %lld parts: %.2f ms, ratio %.1f", qlonglong(small.count(QLatin1Char('/')) + 1),
+              smallNs / 1e6, qlonglong(large.count(QLatin1Char('/')) + 1), largeNs / 1e6, ratio);
+        // Sixteen times the parts: sixteen times the time, up to a few times more once the
+        // long call no longer fits the processor's caches (40 to 60 seen on a busy machine);
+        // dropping words one by one would take 256 times.
+        QVERIFY2(ratio < 128, qPrintable(QStringLiteral("ratio %1").arg(ratio)));
 
         // Suffix words after the kept parts still go.
         m_parser.parse(QStringLiteral("K9XYZ/QRP/4/A/P/LH"));
