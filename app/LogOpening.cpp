@@ -4,11 +4,28 @@
 #include "storage/ProfileFile.h"
 #include "storage/TableNames.h"
 
+#include <algorithm>
+
 void makeLogCurrent(TfmMain &main, const QString &logName)
 {
-    main.tbContacts.close();
-    main.tbContacts.setTableName(TableNames::tableOfLog(logName));
-    main.tbContacts.open();
+    Table &table = main.tbContacts;
+    table.close();
+    table.setTableName(TableNames::tableOfLog(logName));
+    // The order in force carries over only to a log whose table has its index (the index
+    // rebuild adds "call" to one log alone); any other log opens in primary-key order.
+    const QString order = table.indexName();
+    table.setIndexName(QString());
+    try {
+        table.open();
+    } catch (...) {
+        table.setIndexName(order);
+        throw;
+    }
+    if (!order.isEmpty()) {
+        const IndexDefs indexes = table.indexDefs();
+        if (std::any_of(indexes.cbegin(), indexes.cend(), [&](const IndexDef &d) { return d.name.compare(order, Qt::CaseInsensitive) == 0; }))
+            table.setIndexName(order);
+    }
     main.edActiveFile = logName;
     main.loadLogSettings(logName);
 }

@@ -5,6 +5,7 @@
 #include "app/scrEdit.h"
 #include "app/scrMain.h"
 #include "app/scrOpenLog.h"
+#include "widgets/DBGrid.h"
 #include "qsl/scrCreateOutput.h"
 #include "storage/Layouts.h"
 #include "storage/ProfileFile.h"
@@ -77,6 +78,7 @@ private Q_SLOTS:
     void openLogWindow();
     void openLogFailureKeepsPreviousLog();
     void indexCurrentTable();
+    void orderFallsBackWhenTheOpenedLogLacksIt();
     void screenshot();
 };
 
@@ -394,6 +396,57 @@ void TestStartup::indexCurrentTable()
     m.findChild<QAction *>(QStringLiteral("Indexcurrenttable1"))->trigger();
     QCOMPARE(p.prompts.texts(QStringLiteral("error")).size(), 1);
     QVERIFY(!m.tbContacts.isOpen());
+}
+
+// The order chosen for one log stays in force for the next when that log has its index;
+// a log without it opens in primary-key order, and the order selector says so.
+void TestStartup::orderFallsBackWhenTheOpenedLogLacksIt()
+{
+    TestFolder folder;
+    folder.createLog(QStringLiteral("Home"), {qso(QStringLiteral("K1ABC")), qso(QStringLiteral("A1A"))}, QStringLiteral("Home station"));
+    folder.createLog(QStringLiteral("Field"), {qso(QStringLiteral("W1AW")), qso(QStringLiteral("G4XYZ")), qso(QStringLiteral("DL1K"))});
+    folder.write(QStringLiteral("Field.ini"), "[Settings]\r\nLog Name=Field day\r\n");
+    folder.write(QStringLiteral("Kestrilo.ini"), "[Settings]\r\nActive Log=Home.db\r\n");
+    Program p(folder);
+    TfmMain &m = *p.main;
+    TfmOpenLog &w = *m.fmOpenLog;
+    const auto open = [&](const QString &log) {
+        m.OpenLogFile2Click();
+        w.FormActivate();
+        for (int row = 0; row < w.lst->rowCount(); ++row)
+            if (w.lst->item(row, 0)->text() == log) {
+                w.lst->setCurrentCell(row, 0);
+                Q_EMIT w.lst->cellDoubleClicked(row, 0);
+                return;
+            }
+        QFAIL("log not listed");
+    };
+
+    m.findChild<QAction *>(QStringLiteral("Indexcurrenttable1"))->trigger();
+    QCOMPARE(m.tbContacts.indexName(), QStringLiteral("call"));
+    open(QStringLiteral("Field"));
+    QCOMPARE(p.prompts.texts(QStringLiteral("error")), QStringList());
+    QVERIFY(m.tbContacts.isOpen());
+    QVERIFY(!w.isVisible());
+    QCOMPARE(m.tbContacts.indexName(), QString());
+    QCOMPARE(m.wwKeyCombo1->currentText(), QStringLiteral("Call"));
+    QCOMPARE(m.dbgContacts->gridModel()->rowCount(), 3);
+    QCOMPARE(m.dbgContacts->gridModel()->data(m.dbgContacts->gridModel()->index(0, 0)).toString(), QStringLiteral("DL1K"));
+    QCOMPARE(m.edActiveFile, QStringLiteral("Field"));
+    QCOMPARE(m.statusText(), QStringLiteral("Open Database: Field day"));
+
+    // Every log has the date index: that order carries over to the next log opened.
+    const int dateEntry = m.wwKeyCombo1->findText(QStringLiteral("Qso_date"));
+    QVERIFY(dateEntry >= 0);
+    m.wwKeyCombo1->setCurrentIndex(dateEntry);
+    Q_EMIT m.wwKeyCombo1->activated(dateEntry);
+    QCOMPARE(m.tbContacts.indexName(), QStringLiteral("DateTime"));
+    open(QStringLiteral("Home"));
+    QCOMPARE(p.prompts.texts(QStringLiteral("error")), QStringList());
+    QCOMPARE(m.tbContacts.indexName(), QStringLiteral("DateTime"));
+    QCOMPARE(m.wwKeyCombo1->currentText(), QStringLiteral("Qso_date"));
+    QCOMPARE(m.dbgContacts->gridModel()->rowCount(), 2);
+    QCOMPARE(m.edActiveFile, QStringLiteral("Home"));
 }
 
 void TestStartup::screenshot()
