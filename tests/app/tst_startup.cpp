@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QDir>
@@ -79,6 +80,7 @@ private Q_SLOTS:
     void openLogFailureKeepsPreviousLog();
     void indexCurrentTable();
     void orderFallsBackWhenTheOpenedLogLacksIt();
+    void openLogListTitlesOrderAndWholeNames();
     void screenshot();
 };
 
@@ -447,6 +449,44 @@ void TestStartup::orderFallsBackWhenTheOpenedLogLacksIt()
     QCOMPARE(m.wwKeyCombo1->currentText(), QStringLiteral("Qso_date"));
     QCOMPARE(m.dbgContacts->gridModel()->rowCount(), 2);
     QCOMPARE(m.edActiveFile, QStringLiteral("Home"));
+}
+
+void TestStartup::openLogListTitlesOrderAndWholeNames()
+{
+    TestFolder folder;
+    const QString longName = QStringLiteral("Contest station of the radio club, all bands 2024");
+    const QString overlong = QStringLiteral("Expedition ") + QString(QStringLiteral("and more ")).repeated(20);
+    for (const QString &name : {QStringLiteral("zeta"), QStringLiteral("Alpha"), longName, QStringLiteral("beta"), overlong})
+        folder.write(name + QStringLiteral(".ini"), "[Settings]\r\nDescription=" + name.toUtf8() + " log\r\n");
+    Program p(folder);
+    TfmOpenLog &w = *p.main->fmOpenLog;
+    p.main->OpenLogFile2Click();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.FormActivate();
+
+    QVERIFY(!w.lst->horizontalHeader()->isHidden());
+    QStringList titles;
+    for (int c = 0; c < w.lst->columnCount(); ++c)
+        titles << w.lst->horizontalHeaderItem(c)->text();
+    QCOMPARE(titles, (QStringList{QStringLiteral("Log"), QStringLiteral("Description"), QStringLiteral("Location")}));
+
+    QStringList names;
+    for (int r = 0; r < w.lst->rowCount(); ++r)
+        names << w.lst->item(r, 0)->text();
+    QCOMPARE(names, (QStringList{QStringLiteral("Alpha"), QStringLiteral("beta"), longName, overlong, QStringLiteral("zeta")}));
+
+    // A name that fits in half the window is shown whole; a longer one is cut and whole in
+    // its tool-tip.
+    const QFontMetrics metrics(w.lst->font());
+    QVERIFY(w.lst->columnWidth(0) > metrics.horizontalAdvance(longName));
+    QVERIFY(w.lst->columnWidth(0) < metrics.horizontalAdvance(overlong));
+    QCOMPARE(w.lst->item(2, 0)->toolTip(), QString());
+    QCOMPARE(w.lst->item(3, 0)->toolTip(), overlong);
+    QCOMPARE(w.lst->item(3, 1)->toolTip(), overlong + QStringLiteral(" log"));
+    QCOMPARE(w.lst->item(0, 1)->toolTip(), QString());
+    // Widening the column by hand shows the name whole: no tool-tip is needed any more.
+    w.lst->setColumnWidth(0, metrics.horizontalAdvance(overlong) + 40);
+    QCOMPARE(w.lst->item(3, 0)->toolTip(), QString());
 }
 
 void TestStartup::screenshot()
