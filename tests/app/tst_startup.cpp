@@ -504,6 +504,12 @@ void TestStartup::screenshot()
     p.main->fmAbout->show();
     QVERIFY(QTest::qWaitForWindowExposed(p.main->fmAbout));
     QVERIFY(p.main->fmAbout->grab().save(dir + QStringLiteral("/about.png")));
+    folder.write(QStringLiteral("field day.ini"), "[Settings]\r\nDescription=Field day 2024, portable\r\nLocation=JN58 hilltop\r\n");
+    folder.write(QStringLiteral("Contest station of the radio club, all bands.ini"), "[Settings]\r\nDescription=CQ WW\r\n");
+    p.main->OpenLogFile2Click();
+    QVERIFY(QTest::qWaitForWindowExposed(p.main->fmOpenLog));
+    p.main->fmOpenLog->FormActivate();
+    QVERIFY(p.main->fmOpenLog->grab().save(dir + QStringLiteral("/openlog.png")));
     TfmSplashScreen splash;
     splash.show();
     QVERIFY(QTest::qWaitForWindowExposed(&splash));

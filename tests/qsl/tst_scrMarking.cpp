@@ -439,7 +439,7 @@ void TestScrMarking::screenshot()
     // Some marked with F4, some recorded as sent as a print run would.
     DBGrid *grid = p.main->dbgContacts;
     grid->setSelectedBookmarks({log.rowBookmark(1), log.rowBookmark(2), log.rowBookmark(5), log.rowBookmark(8)});
-    QTest::keyClick(grid, Qt::Key_F4);
+    p.main->mnMarkContact->trigger();
     for (int row : {3, 4, 8}) {
         log.setRecNo(row + 1);
         log.edit();
@@ -447,7 +447,10 @@ void TestScrMarking::screenshot()
         log.fieldByName(QStringLiteral("Qslsdate")).setAsDate(QDate(2024, 12, 1));
         log.post();
     }
-    grid->setSelectedBookmarks({log.rowBookmark(6), log.rowBookmark(7)});
+    // A selection over marked (2), sent (3, 4) and plain (6, 7) rows.
+    grid->setSelectedBookmarks({log.rowBookmark(2), log.rowBookmark(3), log.rowBookmark(4), log.rowBookmark(6), log.rowBookmark(7)});
+    log.setRecNo(8);
+    QCoreApplication::processEvents();
     QVERIFY(p.main->grab().save(dir + QStringLiteral("/mainlist.png")));
     p.main->fmSelectContacts->show();
     QVERIFY(QTest::qWaitForWindowExposed(p.main->fmSelectContacts));
