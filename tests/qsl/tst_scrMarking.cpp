@@ -93,6 +93,8 @@ private Q_SLOTS:
     void markWindowKeyboard_data();
     void markWindowKeyboard();
     void markWindowPickersStartAtToday();
+    void typedDates_data();
+    void typedDates();
     void enterInTheSelectListRunsNoCommand();
     void fixer();
     void noLogOpen();
@@ -355,6 +357,46 @@ void TestScrMarking::markWindowPickersStartAtToday()
     QTest::keyClick(w.edStartDate->lineEdit(), Qt::Key_Up);
     QCOMPARE(w.edStartDate->pickedDate(), today);
     QVERIFY(w.btnMarkDate->isEnabled());
+    w.close();
+}
+
+void TestScrMarking::typedDates_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDate>("date"); // invalid: not a date, the date in force stays
+    QTest::newRow("four-digit year") << QStringLiteral("2021-05-01") << QDate(2021, 5, 1);
+    QTest::newRow("spaces around") << QStringLiteral(" 2021-05-01 ") << QDate(2021, 5, 1);
+    QTest::newRow("short month and day") << QStringLiteral("2021-5-1") << QDate(2021, 5, 1);
+    QTest::newRow("two digits, 2049") << QStringLiteral("49-12-31") << QDate(2049, 12, 31);
+    QTest::newRow("two digits, 1950") << QStringLiteral("50-01-01") << QDate(1950, 1, 1);
+    QTest::newRow("no such day") << QStringLiteral("2021-02-30") << QDate();
+    QTest::newRow("three-digit year") << QStringLiteral("202-01-01") << QDate();
+    QTest::newRow("slashes") << QStringLiteral("2021/05/01") << QDate();
+    QTest::newRow("words") << QStringLiteral("yesterday") << QDate();
+}
+
+// A typed date is taken when the box is left; a text that is no date gives way to the
+// date that was in force.
+void TestScrMarking::typedDates()
+{
+    QFETCH(QString, text);
+    QFETCH(QDate, date);
+    QCOMPARE(DatePicker::parse(text), date);
+    TestFolder folder;
+    Program p(folder);
+    TfmMarkContacts &w = *p.main->fmMarkContacts;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    const QDate before(2019, 3, 4);
+    w.edEndDate->setDate(before);
+    w.edEndDate->setFocus();
+    w.edEndDate->lineEdit()->selectAll();
+    QTest::keyClicks(w.edEndDate->lineEdit(), text);
+    w.edStartDate->setFocus(); // leaving the box takes the text
+    QCOMPARE(w.edEndDate->pickedDate(), date.isValid() ? date : before);
+    QCOMPARE(w.edEndDate->lineEdit()->text(), w.edEndDate->pickedDate().toString(Qt::ISODate));
     w.close();
 }
 
