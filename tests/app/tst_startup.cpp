@@ -1,6 +1,7 @@
 #include "ScriptedPrompts.h"
 #include "TestFolder.h"
 
+#include "app/FormBase.h"
 #include "app/scrAbout.h"
 #include "app/scrEdit.h"
 #include "app/scrMain.h"
@@ -76,6 +77,7 @@ private Q_SLOTS:
     void everyWayOfClosingStoresActiveLog();
     void unwritableSettingsAtShutDown();
     void windowsInTheirOrder();
+    void enterFiresNoImplicitButton();
     void openLogWindow();
     void openLogFailureKeepsPreviousLog();
     void indexCurrentTable();
@@ -312,6 +314,30 @@ void TestStartup::windowsInTheirOrder()
     QVERIFY(!p.main->OpenLogFile1->isVisible() && !p.main->OpenLogFile1->isEnabled());
     QCOMPARE(p.main->mnMarkContact->shortcut(), QKeySequence(Qt::Key_F4));
     QCOMPARE(p.main->findChild<QAction *>(QStringLiteral("btnImport"))->toolTip(), QStringLiteral("Import ADIF data"));
+}
+
+// A dialog makes its first button answer Enter unless told otherwise; in these windows
+// that would be a bulk command (mark all, un-mark all, import, merge, print) fired from
+// a text box. Only a button a window names as its default may answer Enter.
+void TestStartup::enterFiresNoImplicitButton()
+{
+    TestFolder folder;
+    folder.createLog(QStringLiteral("Home"), {qso(QStringLiteral("K1ABC"))});
+    folder.write(QStringLiteral("Kestrilo.ini"), "[Settings]\r\nActive Log=Home.db\r\n");
+    Program p(folder);
+    const QList<TfmForm *> windows = p.main->findChildren<TfmForm *>(QString(), Qt::FindDirectChildrenOnly);
+    QCOMPARE(windows.size(), 13);
+    for (TfmForm *w : windows) {
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        for (QPushButton *b : w->findChildren<QPushButton *>()) {
+            const bool named = w == p.main->fmAbout && b->objectName() == QLatin1String("OKButton");
+            QVERIFY2(named || (!b->isDefault() && !b->autoDefault()),
+                     qPrintable(w->objectName() + QLatin1Char(' ') + b->objectName() + QLatin1Char(' ') + b->text()));
+        }
+        w->hide();
+    }
+    QCOMPARE(p.prompts.texts(QStringLiteral("error")), QStringList());
 }
 
 void TestStartup::openLogWindow()
