@@ -333,7 +333,7 @@ void TestStartup::enterFiresNoImplicitButton()
         for (QPushButton *b : w->findChildren<QPushButton *>()) {
             const bool named = w == p.main->fmAbout && b->objectName() == QLatin1String("OKButton");
             QVERIFY2(named || (!b->isDefault() && !b->autoDefault()),
-                     qPrintable(w->objectName() + QLatin1Char(' ') + b->objectName() + QLatin1Char(' ') + b->text()));
+                     qPrintable(QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + b->objectName() + QLatin1Char(' ') + b->text()));
         }
         w->hide();
     }
