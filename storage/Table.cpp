@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 
 namespace {
@@ -372,7 +373,11 @@ void Table::fail(const QString &what, int rc) const
     QString text = what;
     if (text.isEmpty()) {
         const int code = rc ? rc : (m_db ? sqlite3_errcode(m_db) : SQLITE_ERROR);
-        switch (code & 0xff) {
+        // A write cut short by a full disk (or a file-size limit) comes back as an I/O error.
+        const int sysErrno = m_db ? sqlite3_system_errno(m_db) : 0;
+        const bool diskFull = (code & 0xff) == SQLITE_FULL
+            || ((code & 0xff) == SQLITE_IOERR && (sysErrno == ENOSPC || sysErrno == EFBIG || sysErrno == EDQUOT));
+        switch (diskFull ? SQLITE_FULL : code & 0xff) {
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
             text = QStringLiteral("Table is in use by another program");
@@ -1870,6 +1875,52 @@ void Table::commitTransaction()
     exec(QStringLiteral("PRAGMA cache_size=-2000"));
     if (writeError)
         std::rethrow_exception(writeError);
+}
+
+void Table::rollbackTransaction()
+{
+    if (!m_db || m_transactionDepth == 0)
+        return;
+    if (m_transactionDepth > 1) {
+        --m_transactionDepth;
+        return;
+    }
+    m_transactionDepth = 0;
+    m_deferred.clear();
+    m_deferredGroup.clear();
+    m_deferredRow.clear();
+    m_lastDeferred = -1;
+    m_ahead.clear();
+    m_partial = false;
+    m_unreadOriginals.clear();
+    if (!sqlite3_get_autocommit(m_db))
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_exec(m_db, "PRAGMA cache_size=-2000", nullptr, nullptr, nullptr);
+    m_rowsStale = true;
+    m_currentResolved = false;
+    notifyReset();
+}
+
+BulkTransaction::~BulkTransaction()
+{
+    if (!m_ended)
+        m_table.rollbackTransaction();
+}
+
+void BulkTransaction::commit()
+{
+    m_ended = true;
+    m_table.commitTransaction();
+}
+
+void BulkTransaction::commitAfter(const KestriloError &walkError)
+{
+    m_ended = true;
+    try {
+        m_table.commitTransaction();
+    } catch (const KestriloError &commitError) {
+        throw StoreError(commitError.message() + QLatin1Char('\n') + walkError.message());
+    }
 }
 
 void Table::disableControls() { ++m_disabled; }
