@@ -146,13 +146,20 @@ void TestScrLoadADIF::failures_data()
     QTest::addColumn<QByteArray>("file"); // empty: no file at all
     QTest::addColumn<QString>("logName");
     QTest::addColumn<QString>("error");
-    QTest::addColumn<bool>("logOpen");
+    QTest::addColumn<QString>("current"); // the open log afterwards
     QTest::addColumn<int>("stored");
-    QTest::newRow("missing file") << QByteArray() << QStringLiteral("New") << QStringLiteral("File not found") << true << 0;
+    // A refused file or name changes nothing: the open log stays open and shown.
+    for (const QString &name : {QStringLiteral("New"), QStringLiteral("Home")}) {
+        const char *over = name == QLatin1String("Home") ? ", over the open log" : "";
+        QTest::addRow("missing file%s", over) << QByteArray() << name << QStringLiteral("File not found") << "Home" << 1;
+        QTest::addRow("header only%s", over) << QByteArray("<ADIF_VER:5>3.1.4<EOH>\r\n") << name
+                                            << QStringLiteral("holds no ADIF record") << "Home" << 1;
+    }
     QTest::newRow("invalid date") << (twoContacts + "<CALL:4>W1AW<QSO_DATE:8>20201399<TIME_ON:4>1200<EOR>\r\n")
-                                  << QStringLiteral("New") << QStringLiteral("'13/99/2020' is not a valid date") << true << 2;
-    QTest::newRow("empty name") << twoContacts << QString() << QString() << false << 0;
-    QTest::newRow("a name of the program's own") << twoContacts << QStringLiteral("PrintQue") << QString() << false << 0;
+                                  << QStringLiteral("New") << QStringLiteral("'13/99/2020' is not a valid date") << "New" << 2;
+    QTest::newRow("empty name") << twoContacts << QString() << QStringLiteral("A log needs a name.") << "Home" << 1;
+    QTest::newRow("a name of the program's own") << twoContacts << QStringLiteral("PrintQue")
+                                                 << QStringLiteral("the name of one of the program's own files") << "Home" << 1;
 }
 
 void TestScrLoadADIF::failures()
@@ -160,7 +167,7 @@ void TestScrLoadADIF::failures()
     QFETCH(QByteArray, file);
     QFETCH(QString, logName);
     QFETCH(QString, error);
-    QFETCH(bool, logOpen);
+    QFETCH(QString, current);
     QFETCH(int, stored);
     TestFolder folder;
     folder.createLog(QStringLiteral("Home"), {{{QStringLiteral("Call"), QStringLiteral("OLD1")}}}, QStringLiteral("Old log"));
@@ -169,19 +176,26 @@ void TestScrLoadADIF::failures()
         folder.write(QStringLiteral("in.adi"), file);
     Program p(folder);
     QVERIFY(p.main->tbContacts.isOpen());
+    const QString statusBefore = p.main->statusText();
+    p.prompts.answers.enqueue(true); // yes to replacing an existing log
     p.choose(QStringLiteral("in.adi"), logName);
     p.w->btnCreate->click();
     const QStringList errors = p.prompts.texts(QStringLiteral("error"));
     QCOMPARE(errors.size(), 1);
-    if (!error.isEmpty())
-        QVERIFY2(errors.first().contains(error), qPrintable(errors.first()));
+    QVERIFY2(errors.first().contains(error), qPrintable(errors.first()));
     QVERIFY(p.w->isVisible());
     QVERIFY(p.w->btnCreate->isEnabled());
     QVERIFY(!p.main->tbContacts.controlsDisabled());
-    QCOMPARE(p.main->tbContacts.isOpen(), logOpen);
-    if (logOpen) {
-        QCOMPARE(p.main->edActiveFile, logName);
-        QCOMPARE(p.main->tbContacts.recordCount(), stored);
+    QVERIFY(p.main->tbContacts.isOpen());
+    QCOMPARE(p.main->edActiveFile, current);
+    QCOMPARE(p.main->tbContacts.recordCount(), stored);
+    if (current == QLatin1String("Home")) {
+        QCOMPARE(p.main->tbContacts.text(QStringLiteral("Call")), QStringLiteral("OLD1"));
+        QCOMPARE(p.main->statusText(), statusBefore);
+        QCOMPARE(ProfileFile(folder.file(QStringLiteral("Home.ini"))).readString(QStringLiteral("Settings"), QStringLiteral("Description")),
+                 QStringLiteral("Old log"));
+        QVERIFY(!QFile::exists(folder.file(QStringLiteral("New.db"))));
+        QVERIFY(!QFile::exists(folder.file(QStringLiteral("New.ini"))));
     }
     // The program's own tables are untouched.
     QVERIFY(p.main->tbPrintQue.isOpen());
