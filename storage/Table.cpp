@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <cerrno>
+
+#include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <exception>
 
 namespace {
@@ -367,17 +370,43 @@ void Table::exec(const QString &sql) const
         fail(QString(), rc);
 }
 
+bool Table::isDiskFull(int code, const QString &file) const
+{
+    if ((code & 0xff) == SQLITE_FULL)
+        return true;
+    // A write, a growth of the file or of its shared-memory index cut short by a full disk
+    // (or by a file-size limit) comes back from the store as an I/O error.
+    switch (code) {
+    case SQLITE_IOERR_WRITE:
+    case SQLITE_IOERR_FSYNC:
+    case SQLITE_IOERR_TRUNCATE:
+    case SQLITE_IOERR_SHMSIZE:
+    case SQLITE_IOERR_SHMMAP:
+        break;
+    default:
+        return false;
+    }
+    const int sysErrno = m_db ? sqlite3_system_errno(m_db) : 0;
+    if (sysErrno == ENOSPC || sysErrno == EFBIG || sysErrno == EDQUOT)
+        return true;
+    // The store does not always keep the system's reason: look at the room left.
+    struct statvfs fs = {};
+    if (::statvfs(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), &fs) == 0
+        && quint64(fs.f_bavail) * fs.f_frsize < 1024 * 1024)
+        return true;
+    struct rlimit limit = {};
+    return ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+}
+
 void Table::fail(const QString &what, int rc) const
 {
+    m_diskFull = false;
     const QString file = m_path.isEmpty() ? fileName() : m_path;
     QString text = what;
     if (text.isEmpty()) {
         const int code = rc ? rc : (m_db ? sqlite3_errcode(m_db) : SQLITE_ERROR);
-        // A write cut short by a full disk (or a file-size limit) comes back as an I/O error.
-        const int sysErrno = m_db ? sqlite3_system_errno(m_db) : 0;
-        const bool diskFull = (code & 0xff) == SQLITE_FULL
-            || ((code & 0xff) == SQLITE_IOERR && (sysErrno == ENOSPC || sysErrno == EFBIG || sysErrno == EDQUOT));
-        switch (diskFull ? SQLITE_FULL : code & 0xff) {
+        m_diskFull = isDiskFull(code, file);
+        switch (m_diskFull ? SQLITE_FULL : code & 0xff) {
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
             text = QStringLiteral("Table is in use by another program");
@@ -444,6 +473,31 @@ void Table::openFile(bool exclusive)
         m_path.clear();
         throw StoreError(QStringLiteral("Table does not exist.\nTable: %1").arg(QDir::toNativeSeparators(path)));
     }
+    // On a full disk the shared-memory index of the journal cannot be made; the log can
+    // still be read when this connection keeps that index to itself (and the file locked
+    // while it is open).
+    for (bool ownIndex = false;; ownIndex = true) {
+        try {
+            openConnection(exclusive, ownIndex);
+            break;
+        } catch (const StoreError &) {
+            if (ownIndex || exclusive || !m_diskFull)
+                throw;
+        }
+    }
+    m_exclusive = exclusive;
+    m_transactionDepth = 0;
+    m_rowsStale = true;
+    m_currentResolved = false;
+    m_currentId = -1;
+    setState(State::Browse);
+    notifyReset();
+    first();
+}
+
+void Table::openConnection(bool exclusive, bool ownIndex)
+{
+    m_path = fileName();
     sqlite3 *db = nullptr;
     // A table is used from one thread, so its connection needs no locking of its own.
     const int rc = sqlite3_open_v2(m_path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -453,6 +507,8 @@ void Table::openFile(bool exclusive)
             fail(QString(), rc);
         sqlite3_extended_result_codes(m_db, 1);
         sqlite3_busy_timeout(m_db, exclusive ? 200 : 1000);
+        if (ownIndex)
+            exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
         if (exclusive) {
             // Held from the first transaction until the connection closes, so no other
             // process can open the table meanwhile.
@@ -471,14 +527,6 @@ void Table::openFile(bool exclusive)
         m_fields.clear();
         throw;
     }
-    m_exclusive = exclusive;
-    m_transactionDepth = 0;
-    m_rowsStale = true;
-    m_currentResolved = false;
-    m_currentId = -1;
-    setState(State::Browse);
-    notifyReset();
-    first();
 }
 
 void Table::readLayout()

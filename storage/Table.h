@@ -175,6 +175,8 @@ private:
     class RowIds;
 
     void openFile(bool exclusive);
+    void openConnection(bool exclusive, bool ownIndex);
+    bool isDiskFull(int code, const QString &file) const;
     void checkOpen(const char *what) const;
     void checkBrowseMode();
     void restartWalk();
@@ -227,6 +229,7 @@ private:
 
     sqlite3 *m_db = nullptr;
     bool m_exclusive = false;
+    mutable bool m_diskFull = false; // the last store error was a full disk
     int m_transactionDepth = 0;
     mutable sqlite3_stmt *m_selectRow = nullptr;
     mutable QHash<QByteArray, sqlite3_stmt *> m_updates; // by the changed fields' indexes
