@@ -48,16 +48,21 @@ void makeLogCurrent(TfmMain &main, const QString &logName)
     // to replace the log it just closed.
     OpenLogLock::dropAll(main.tbContacts);
     main.tbContacts.setTableName(TableNames::tableOfLog(logName));
+    openCurrentLog(main);
+    main.edActiveFile = logName;
+    main.loadLogSettings(logName);
+}
+
+void openCurrentLog(TfmMain &main)
+{
     // A log another program is replacing is not opened; a log open here is not replaced.
-    auto *lock = new OpenLogLock(main.tbContacts, main.programFolder(), logName);
+    auto *lock = new OpenLogLock(main.tbContacts, main.programFolder(), TableNames::logNameOfTable(main.tbContacts.tableName()));
     try {
         main.tbContacts.open();
     } catch (...) {
         delete lock;
         throw;
     }
-    main.edActiveFile = logName;
-    main.loadLogSettings(logName);
 }
 
 void closeOpenLog(TfmMain &main)

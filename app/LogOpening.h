@@ -15,6 +15,8 @@ void openLog(TfmMain &main, const QString &logName);
 // The log stays locked for writing (LogLock) while its table is open, so no other
 // program replaces it meanwhile.
 void makeLogCurrent(TfmMain &main, const QString &logName);
+// Opens tbContacts on the table it names, holding the log's lock as makeLogCurrent does.
+void openCurrentLog(TfmMain &main);
 // Closes the open log and gives up its lock at once.
 void closeOpenLog(TfmMain &main);
 

@@ -3,7 +3,9 @@
 
 #include "adif/scrLoadADIF.h"
 #include "app/scrMain.h"
+#include "storage/LogLock.h"
 #include "storage/ProfileFile.h"
+#include "storage/StoreError.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -58,6 +60,7 @@ private Q_SLOTS:
     void overwriteQuestion();
     void failures_data();
     void failures();
+    void openLogIsHeldAgainstOtherPrograms();
 };
 
 void TestScrLoadADIF::createsTheLogAndMakesItCurrent()
@@ -199,6 +202,39 @@ void TestScrLoadADIF::failures()
     }
     // The program's own tables are untouched.
     QVERIFY(p.main->tbPrintQue.isOpen());
+}
+
+void TestScrLoadADIF::openLogIsHeldAgainstOtherPrograms()
+{
+    TestFolder folder;
+    folder.createLog(QStringLiteral("Home"), {{{QStringLiteral("Call"), QStringLiteral("OLD1")}}}, QStringLiteral("Old log"));
+    folder.write(QStringLiteral("Kestrilo.ini"), "[Settings]\r\nActive Log=Home.db\r\n");
+    folder.write(QStringLiteral("in.adi"), twoContacts);
+    Program p(folder);
+    QVERIFY(p.main->tbContacts.isOpen());
+    // Another program cannot replace the log open here, and its readers go on.
+    QVERIFY_THROWS_EXCEPTION(StoreError, LogLock(folder.path(), QStringLiteral("Home"), LogLock::Mode::Replace));
+    const LogLock reader(folder.path(), QStringLiteral("Home"), LogLock::Mode::Read);
+
+    // While another program replaces a log, this one neither opens nor replaces it.
+    {
+        LogLock replacing(folder.path(), QStringLiteral("Away"), LogLock::Mode::Replace);
+        p.choose(QStringLiteral("in.adi"), QStringLiteral("Away"));
+        p.w->btnCreate->click();
+        const QStringList errors = p.prompts.texts(QStringLiteral("error"));
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().startsWith(QLatin1String("The log is in use by another program")), qPrintable(errors.first()));
+        QCOMPARE(p.main->edActiveFile, QStringLiteral("Home")); // opened again, as it was
+        QCOMPARE(p.main->tbContacts.recordCount(), 1);
+        QVERIFY(!QFile::exists(folder.file(QStringLiteral("Away.db"))));
+    }
+    p.w->btnCreate->click();
+    QCOMPARE(p.main->edActiveFile, QStringLiteral("Away"));
+    QCOMPARE(p.main->tbContacts.recordCount(), 2);
+    // The log left is free again; the new one is held.
+    QCoreApplication::processEvents();
+    const LogLock replaceLeft(folder.path(), QStringLiteral("Home"), LogLock::Mode::Replace);
+    QVERIFY_THROWS_EXCEPTION(StoreError, LogLock(folder.path(), QStringLiteral("Away"), LogLock::Mode::Replace));
 }
 
 QTEST_MAIN(TestScrLoadADIF)
