@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -115,6 +116,22 @@ void syncFolder(const QString &folder)
     }
 }
 
+// The work folders of imports of this log that were killed: nobody else can be importing
+// it while its lock is held here.
+void removeKilledImports(const QString &programFolder, const QString &tableFile)
+{
+    const QDir folder(programFolder);
+    for (const QString &work : folder.entryList({QStringLiteral(".import-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        QDir dir(folder.filePath(work));
+        const QStringList files = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const bool ours = !files.isEmpty() && std::all_of(files.begin(), files.end(), [&](const QString &f) {
+            return f.startsWith(tableFile, Qt::CaseInsensitive);
+        });
+        if (ours)
+            dir.removeRecursively();
+    }
+}
+
 } // namespace
 
 void createLogFromAdif(const NewLog &log, AdifImport &import, const std::function<void()> &beforeChange,
@@ -128,6 +145,7 @@ void createLogFromAdif(const NewLog &log, AdifImport &import, const std::functio
         beforeChange();
 
     LogLock lock(log.programFolder, log.logName, LogLock::Mode::Replace);
+    removeKilledImports(log.programFolder, TableNames::tableOfLog(log.logName));
     // The new table is filled beside the old one, under the same file name in a folder of
     // its own, and takes the old one's place with one rename only when the reading ends:
     // a failure or a kill on the way leaves the old log whole.

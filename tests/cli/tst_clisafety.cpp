@@ -98,6 +98,7 @@ private Q_SLOTS:
     void fullDiskReadersStillWork();
     void logOpenInARunningProgramIsNotReplaced();
     void logBeingReplacedIsRefusedToWriters();
+    void killedImportLeavesTheOldLog();
     void helpAndMissingFolder();
     void exportIntoPipeAndStdout();
 };
@@ -321,6 +322,34 @@ void TestCliSafety::logBeingReplacedIsRefusedToWriters()
         QVERIFY_THROWS_EXCEPTION(StoreError, replacing.lockForSwap(100));
     }
     replacing.lockForSwap(100);
+}
+
+void TestCliSafety::killedImportLeavesTheOldLog()
+{
+    TestFolder folder;
+    const QString f = folder.path();
+    folder.write(QStringLiteral("old.adi"), contacts(25, "G4"));
+    folder.write(QStringLiteral("big.adi"), contacts(99999, "W1"));
+    QCOMPARE(cli(f, {QStringLiteral("import"), folder.file(QStringLiteral("old.adi")), QStringLiteral("--log"), QStringLiteral("jtdx")}).code, 0);
+    // Killed at a few moments of its run: the old log stays whole every time.
+    for (const int afterMs : {50, 300, 800}) {
+        QProcess p;
+        p.start(QStringLiteral(KESTRILO_CLI), {QStringLiteral("--folder"), f, QStringLiteral("import"), folder.file(QStringLiteral("big.adi")),
+                                               QStringLiteral("--log"), QStringLiteral("jtdx"), QStringLiteral("--replace")});
+        QVERIFY(p.waitForStarted());
+        QTest::qWait(afterMs);
+        if (p.state() != QProcess::Running)
+            continue; // done before the kill: nothing to see at this moment
+        ::kill(pid_t(p.processId()), SIGKILL);
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(listedContacts(f, QStringLiteral("jtdx")), 25);
+    }
+    // The next import of the log clears what the killed ones left.
+    QCOMPARE(cli(f, {QStringLiteral("import"), folder.file(QStringLiteral("old.adi")), QStringLiteral("--log"), QStringLiteral("jtdx"),
+                     QStringLiteral("--replace")})
+                 .code,
+             0);
+    QCOMPARE(leftovers(f), QStringList());
 }
 
 void TestCliSafety::helpAndMissingFolder()
