@@ -168,6 +168,8 @@ void createLogFromAdif(const NewLog &log, AdifImport &import, const std::functio
         } catch (const ConvertError &) {
             stop = std::current_exception(); // an invalid date: the contacts before it stay
         }
+        // The file is moved without its journal: everything must be in the file itself.
+        fresh.checkpoint();
         fresh.close();
     }
 

@@ -1925,6 +1925,19 @@ void Table::commitTransaction()
         std::rethrow_exception(writeError);
 }
 
+void Table::checkpoint()
+{
+    checkOpen("write the journal into the table");
+    flushDeferred();
+    int logFrames = 0;
+    int done = 0;
+    const int rc = sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &done);
+    if (rc != SQLITE_OK)
+        fail(QString(), rc);
+    if (logFrames > done)
+        fail(QStringLiteral("The journal could not be written into the table: it is in use by another program"));
+}
+
 void Table::rollbackTransaction()
 {
     if (!m_db || m_transactionDepth == 0)

@@ -156,6 +156,9 @@ public:
     // Bulk work runs inside one transaction; nested calls join the outer one.
     void beginTransaction();
     void commitTransaction();
+    // Writes the journal's committed pages into the table file itself, so the file alone
+    // holds the table (before it is moved); throws the store's error when it cannot.
+    void checkpoint();
     // Drops what the transaction changed (the outermost one; a nested call only leaves it).
     void rollbackTransaction();
 
