@@ -529,11 +529,11 @@ private Q_SLOTS:
             }
             return best;
         };
-        const qint64 small = bestTime(512 << 10, 5, 0);
+        const qint64 small = bestTime(2 << 20, 5, 0);
         QVERIFY(small >= 0);
-        const qint64 large = bestTime(2 << 20, 5, 8 * small);
+        const qint64 large = bestTime(8 << 20, 5, 8 * small);
         QVERIFY(large >= 0);
-        qInfo("512 KiB: %.1f ms, 2 MiB: %.1f ms", small / 1e6, large / 1e6);
+        qInfo("2 MiB: %.1f ms, 8 MiB: %.1f ms", small / 1e6, large / 1e6);
         QVERIFY2(large < 8 * small, "time grows faster than the input");
     }
 
