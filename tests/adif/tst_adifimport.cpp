@@ -513,26 +513,30 @@ private Q_SLOTS:
         LogCreation::createLogTable(newLog());
         Table contacts;
         openLog(contacts);
-        auto bestTime = [&](qsizetype bytes, int runs, qint64 goal) {
-            const QByteArray buffer = unit.repeated(bytes / unit.size()) + tail;
-            qint64 best = std::numeric_limits<qint64>::max();
-            for (int run = 0; run < runs && best >= goal; ++run) {
-                AdifImport import;
-                QElapsedTimer timer;
-                timer.start();
-                import.setBuffer(buffer);
-                import.preScan();
-                import.read(contacts);
-                best = std::min(best, timer.nsecsElapsed());
-                if (import.storedCount() != 0 || contacts.recordCount() != 0)
-                    return qint64(-1);
-            }
-            return best;
+        auto timeOnce = [&](const QByteArray &buffer) {
+            AdifImport import;
+            QElapsedTimer timer;
+            timer.start();
+            import.setBuffer(buffer);
+            import.preScan();
+            import.read(contacts);
+            const qint64 elapsed = timer.nsecsElapsed();
+            return import.storedCount() != 0 || contacts.recordCount() != 0 ? qint64(-1) : elapsed;
         };
-        const qint64 small = bestTime(2 << 20, 5, 0);
-        QVERIFY(small >= 0);
-        const qint64 large = bestTime(8 << 20, 5, 8 * small);
-        QVERIFY(large >= 0);
+        const QByteArray smallInput = unit.repeated((2 << 20) / unit.size()) + tail;
+        const QByteArray largeInput = unit.repeated((8 << 20) / unit.size()) + tail;
+        // The two sizes take turns, so a burst of load on the machine meets both alike.
+        qint64 small = std::numeric_limits<qint64>::max();
+        qint64 large = std::numeric_limits<qint64>::max();
+        for (int round = 0; round < 7; ++round) {
+            const qint64 s = timeOnce(smallInput);
+            const qint64 l = timeOnce(largeInput);
+            QVERIFY(s >= 0 && l >= 0);
+            small = std::min(small, s);
+            large = std::min(large, l);
+            if (large < 8 * small)
+                break;
+        }
         qInfo("2 MiB: %.1f ms, 8 MiB: %.1f ms", small / 1e6, large / 1e6);
         QVERIFY2(large < 8 * small, "time grows faster than the input");
     }
