@@ -311,7 +311,7 @@ void TfmMain::FormCreate()
         bindTableToFolder(*t);
 
     if (!tbContacts.tableName().isEmpty() && tbContacts.exists())
-        openAtStart(tbContacts, false);
+        guard([this] { openCurrentLog(*this); });
     openAtStart(tbPrintQue, true);
     openAtStart(tbPrintQueMulti, false);
     openAtStart(tbOptions, false);

@@ -9,6 +9,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <exception>
 
 namespace {
@@ -366,13 +370,43 @@ void Table::exec(const QString &sql) const
         fail(QString(), rc);
 }
 
+bool Table::isDiskFull(int code, const QString &file) const
+{
+    if ((code & 0xff) == SQLITE_FULL)
+        return true;
+    // A write, a growth of the file or of its shared-memory index cut short by a full disk
+    // (or by a file-size limit) comes back from the store as an I/O error.
+    switch (code) {
+    case SQLITE_IOERR_WRITE:
+    case SQLITE_IOERR_FSYNC:
+    case SQLITE_IOERR_TRUNCATE:
+    case SQLITE_IOERR_SHMSIZE:
+    case SQLITE_IOERR_SHMMAP:
+        break;
+    default:
+        return false;
+    }
+    const int sysErrno = m_db ? sqlite3_system_errno(m_db) : 0;
+    if (sysErrno == ENOSPC || sysErrno == EFBIG || sysErrno == EDQUOT)
+        return true;
+    // The store does not always keep the system's reason: look at the room left.
+    struct statvfs fs = {};
+    if (::statvfs(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), &fs) == 0
+        && quint64(fs.f_bavail) * fs.f_frsize < 1024 * 1024)
+        return true;
+    struct rlimit limit = {};
+    return ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+}
+
 void Table::fail(const QString &what, int rc) const
 {
+    m_diskFull = false;
     const QString file = m_path.isEmpty() ? fileName() : m_path;
     QString text = what;
     if (text.isEmpty()) {
         const int code = rc ? rc : (m_db ? sqlite3_errcode(m_db) : SQLITE_ERROR);
-        switch (code & 0xff) {
+        m_diskFull = isDiskFull(code, file);
+        switch (m_diskFull ? SQLITE_FULL : code & 0xff) {
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
             text = QStringLiteral("Table is in use by another program");
@@ -439,6 +473,31 @@ void Table::openFile(bool exclusive)
         m_path.clear();
         throw StoreError(QStringLiteral("Table does not exist.\nTable: %1").arg(QDir::toNativeSeparators(path)));
     }
+    // On a full disk the shared-memory index of the journal cannot be made; the log can
+    // still be read when this connection keeps that index to itself (and the file locked
+    // while it is open).
+    for (bool ownIndex = false;; ownIndex = true) {
+        try {
+            openConnection(exclusive, ownIndex);
+            break;
+        } catch (const StoreError &) {
+            if (ownIndex || exclusive || !m_diskFull)
+                throw;
+        }
+    }
+    m_exclusive = exclusive;
+    m_transactionDepth = 0;
+    m_rowsStale = true;
+    m_currentResolved = false;
+    m_currentId = -1;
+    setState(State::Browse);
+    notifyReset();
+    first();
+}
+
+void Table::openConnection(bool exclusive, bool ownIndex)
+{
+    m_path = fileName();
     sqlite3 *db = nullptr;
     // A table is used from one thread, so its connection needs no locking of its own.
     const int rc = sqlite3_open_v2(m_path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -448,6 +507,8 @@ void Table::openFile(bool exclusive)
             fail(QString(), rc);
         sqlite3_extended_result_codes(m_db, 1);
         sqlite3_busy_timeout(m_db, exclusive ? 200 : 1000);
+        if (ownIndex)
+            exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
         if (exclusive) {
             // Held from the first transaction until the connection closes, so no other
             // process can open the table meanwhile.
@@ -466,14 +527,6 @@ void Table::openFile(bool exclusive)
         m_fields.clear();
         throw;
     }
-    m_exclusive = exclusive;
-    m_transactionDepth = 0;
-    m_rowsStale = true;
-    m_currentResolved = false;
-    m_currentId = -1;
-    setState(State::Browse);
-    notifyReset();
-    first();
 }
 
 void Table::readLayout()
@@ -1870,6 +1923,65 @@ void Table::commitTransaction()
     exec(QStringLiteral("PRAGMA cache_size=-2000"));
     if (writeError)
         std::rethrow_exception(writeError);
+}
+
+void Table::checkpoint()
+{
+    checkOpen("write the journal into the table");
+    flushDeferred();
+    int logFrames = 0;
+    int done = 0;
+    const int rc = sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &done);
+    if (rc != SQLITE_OK)
+        fail(QString(), rc);
+    if (logFrames > done)
+        fail(QStringLiteral("The journal could not be written into the table: it is in use by another program"));
+}
+
+void Table::rollbackTransaction()
+{
+    if (!m_db || m_transactionDepth == 0)
+        return;
+    if (m_transactionDepth > 1) {
+        --m_transactionDepth;
+        return;
+    }
+    m_transactionDepth = 0;
+    m_deferred.clear();
+    m_deferredGroup.clear();
+    m_deferredRow.clear();
+    m_lastDeferred = -1;
+    m_ahead.clear();
+    m_partial = false;
+    m_unreadOriginals.clear();
+    if (!sqlite3_get_autocommit(m_db))
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_exec(m_db, "PRAGMA cache_size=-2000", nullptr, nullptr, nullptr);
+    m_rowsStale = true;
+    m_currentResolved = false;
+    notifyReset();
+}
+
+BulkTransaction::~BulkTransaction()
+{
+    if (!m_ended)
+        m_table.rollbackTransaction();
+}
+
+void BulkTransaction::commit()
+{
+    m_ended = true;
+    m_table.commitTransaction();
+}
+
+void BulkTransaction::commitAfter(const KestriloError &walkError)
+{
+    m_ended = true;
+    try {
+        m_table.commitTransaction();
+    } catch (const KestriloError &commitError) {
+        throw StoreError(commitError.message() + QLatin1Char('\n') + walkError.message());
+    }
 }
 
 void Table::disableControls() { ++m_disabled; }
