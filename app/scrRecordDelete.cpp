@@ -1,5 +1,81 @@
 #include "app/scrRecordDelete.h"
 
+#include "app/Prompts.h"
+#include "app/scrMain.h"
+
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
 TfmRecordDelete::TfmRecordDelete(TfmMain &main) : TfmForm(main, QStringLiteral("Erase Contact Data"))
+{
+    resize(447, 124);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *upper = new QFrame(this);
+    upper->setFrameShape(QFrame::StyledPanel);
+    auto *upperLayout = new QVBoxLayout(upper);
+    upperLayout->setContentsMargins(16, 8, 16, 8);
+    ProgressBar = new QProgressBar(upper);
+    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    ProgressBar->setRange(0, 100);
+    ProgressBar->setValue(0);
+    upperLayout->addWidget(ProgressBar);
+    layout->addWidget(upper, 1);
+
+    auto *lower = new QFrame(this);
+    lower->setFixedHeight(41);
+    auto *lowerLayout = new QHBoxLayout(lower);
+    lowerLayout->setContentsMargins(8, 4, 8, 4);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, lower);
+    btnOK = buttons->button(QDialogButtonBox::Ok);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnCancel = buttons->button(QDialogButtonBox::Cancel);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    lowerLayout->addWidget(buttons, 0, Qt::AlignCenter);
+    layout->addWidget(lower);
+
+    connect(btnOK, &QPushButton::clicked, this, [this] {
+        guard([this] { btnOKClick(); });
+        done(QDialog::Accepted);
+    });
+    connect(btnCancel, &QPushButton::clicked, this, [this] {
+        guard([this] { btnCancelClick(); });
+        done(QDialog::Rejected);
+    });
+}
+
+void TfmRecordDelete::btnOKClick()
+{
+    const QString warning = QStringLiteral("You are about to delete all of the  \n\r"
+                                           "Contact records\n\r"
+                                           "\n\r"
+                                           "Once this has been completed you WILL NOT\n\r"
+                                           "be able to recover the data.");
+    if (!fmMain().prompts().confirm(this, QStringLiteral("Warning"), warning, true))
+        return;
+    Table &contacts = fmMain().tbContacts;
+    contacts.first(); // with no log open, the store's error stops the erase here
+    const int count = contacts.recordCount();
+    if (count == 0)
+        return;
+    ProgressBar->setRange(0, count);
+    BulkTransaction transaction(contacts);
+    ControlsDisabled quiet(contacts);
+    for (int v = 0; v < count; ++v) {
+        ProgressBar->setValue(v);
+        // Repainting for every contact would cost more than the deletion on a big log.
+        if (v % 256 == 0)
+            ProgressBar->repaint();
+        contacts.deleteRecord();
+    }
+    transaction.commit();
+}
+
+void TfmRecordDelete::btnCancelClick()
 {
 }

@@ -12,8 +12,10 @@ class ScriptedPrompts : public Prompts
 public:
     struct Shown
     {
-        QString kind; // "error", "warning", "information", "question", "file", "color"
+        QString kind; // "error", "warning", "information", "question", "confirm", "file", "color"
         QString text;
+        QString caption;          // of a confirmation
+        bool cancelByDefault = false;
     };
 
     QList<Shown> shown;
@@ -27,6 +29,15 @@ public:
     bool question(QWidget *, const QString &text) override
     {
         shown.append({QStringLiteral("question"), text});
+        if (answers.isEmpty()) {
+            unanswered = true;
+            return false;
+        }
+        return answers.dequeue();
+    }
+    bool confirm(QWidget *, const QString &caption, const QString &text, bool cancelByDefault) override
+    {
+        shown.append({QStringLiteral("confirm"), text, caption, cancelByDefault});
         if (answers.isEmpty()) {
             unanswered = true;
             return false;
