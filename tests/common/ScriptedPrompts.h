@@ -14,9 +14,15 @@ public:
     {
         QString kind; // "error", "warning", "information", "question", "confirm", "file", "color"
         QString text;
-        QString caption;          // of a confirmation
-        bool cancelByDefault = false;
     };
+    // The caption and default button of each confirmation, in order.
+    struct Confirmation
+    {
+        QString caption;
+        bool cancelByDefault;
+    };
+
+    QList<Confirmation> confirmations;
 
     QList<Shown> shown;
     QQueue<bool> answers;
@@ -37,7 +43,8 @@ public:
     }
     bool confirm(QWidget *, const QString &caption, const QString &text, bool cancelByDefault) override
     {
-        shown.append({QStringLiteral("confirm"), text, caption, cancelByDefault});
+        shown.append({QStringLiteral("confirm"), text});
+        confirmations.append({caption, cancelByDefault});
         if (answers.isEmpty()) {
             unanswered = true;
             return false;
@@ -66,7 +73,11 @@ public:
                 out << s.text;
         return out;
     }
-    void clear() { shown.clear(); }
+    void clear()
+    {
+        shown.clear();
+        confirmations.clear();
+    }
 
     bool unanswered = false;
 };
