@@ -140,8 +140,13 @@ void TfmOptions::showSamples()
 void TfmOptions::FormActivate()
 {
     showSamples();
-    // Editing an empty table starts its first record.
-    fmMain().tbOptions.edit();
+    Table &options = fmMain().tbOptions;
+    if (options.state() == Table::State::Edit || options.state() == Table::State::Insert)
+        return; // activated again while open (after a message box): the record stays as it is
+    if (options.isEmpty())
+        options.append();
+    else
+        options.edit();
 }
 
 bool TfmOptions::chooseColour(QString &holder)

@@ -26,15 +26,13 @@ DBDateEdit::DBDateEdit(QWidget *parent) : QLineEdit(parent)
     connect(m_calendar, &QCalendarWidget::clicked, this, &DBDateEdit::pick);
     connect(m_calendar, &QCalendarWidget::activated, this, &DBDateEdit::pick);
 
-    connect(this, &QLineEdit::textEdited, this, [this] {
-        m_typed = true;
-        m_link->write([](Field &) {});
-    });
+    connect(this, &QLineEdit::textEdited, this, &DBDateEdit::typed);
 }
 
 void DBDateEdit::show()
 {
     m_typed = false;
+    m_before = QString();
     const bool active = m_link->table() != nullptr;
     setReadOnly(!active);
     m_button->setEnabled(active);
@@ -44,20 +42,33 @@ void DBDateEdit::show()
         setText(value);
 }
 
+void DBDateEdit::typed(const QString &text)
+{
+    // Each complete date is stored as it is typed, so a button that takes no focus
+    // stores it too; a text that names no date waits for the box to be left.
+    const QString t = text.trimmed();
+    const QDate d = DateText::parse(t, displayFormat());
+    if (m_before.isNull())
+        m_before = m_link->text();
+    m_typed = !t.isEmpty() && !d.isValid();
+    m_link->write([&](Field &field) {
+        if (!m_typed)
+            field.setAsDate(d);
+    });
+}
+
 void DBDateEdit::store()
 {
-    if (!m_typed)
-        return;
-    m_typed = false;
-    const QString t = text().trimmed();
-    const QDate d = DateText::parse(t, displayFormat());
-    if (!t.isEmpty() && !d.isValid()) {
-        if (m_link->dataSource())
-            m_link->dataSource()->reportError(QStringLiteral("'%1' is not a valid date").arg(t));
-        show();
+    if (!m_typed) {
+        show(); // a typed date in its usual form again
         return;
     }
-    m_link->write([&](Field &field) { field.setAsDate(d); });
+    m_typed = false;
+    // The field gets back the date it had before the typing.
+    const QString before = m_before;
+    m_link->write([&](Field &field) { field.setAsString(before); });
+    if (m_link->dataSource())
+        m_link->dataSource()->reportError(QStringLiteral("'%1' is not a valid date").arg(text().trimmed()));
     show();
 }
 

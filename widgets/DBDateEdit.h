@@ -36,6 +36,7 @@ protected:
 
 private:
     void show();
+    void typed(const QString &text);
     void store();
     void pick(const QDate &date);
 
@@ -43,4 +44,5 @@ private:
     QToolButton *m_button = nullptr;
     QCalendarWidget *m_calendar = nullptr;
     bool m_typed = false;
+    QString m_before; // the field's value when the typing began; null when none
 };

@@ -13,6 +13,7 @@ DBEdit::DBEdit(QWidget *parent) : QLineEdit(parent)
 void DBEdit::show()
 {
     m_dateTyped = false;
+    m_before = QString();
     const Field f = m_link->field();
     setReadOnly(!m_link->table());
     QString value;
@@ -31,10 +32,17 @@ void DBEdit::typed(const QString &text)
 {
     const Field f = m_link->field();
     if (f.isValid() && f.type() == FieldType::Date) {
-        // A half-typed date is no date yet: the record goes into editing now, the value
-        // is stored when the box is left.
-        m_dateTyped = true;
-        m_link->write([](Field &) {});
+        // Each complete date is stored as it is typed; a text that names no date waits
+        // for the box to be left.
+        const QString t = text.trimmed();
+        const QDate d = DateText::parse(t, DateText::shortFormat());
+        if (m_before.isNull())
+            m_before = f.asString();
+        m_dateTyped = !t.isEmpty() && !d.isValid();
+        m_link->write([&](Field &field) {
+            if (!m_dateTyped)
+                field.setAsDate(d);
+        });
         return;
     }
     m_link->write([&](Field &field) { field.setAsString(text); });
@@ -42,18 +50,16 @@ void DBEdit::typed(const QString &text)
 
 void DBEdit::storeDate()
 {
-    if (!m_dateTyped)
-        return;
-    m_dateTyped = false;
-    const QString t = text().trimmed();
-    const QDate d = DateText::parse(t, DateText::shortFormat());
-    if (!t.isEmpty() && !d.isValid()) {
-        if (m_link->dataSource())
-            m_link->dataSource()->reportError(QStringLiteral("'%1' is not a valid date").arg(t));
-        show();
+    if (!m_dateTyped) {
+        show(); // a typed date in its usual form again
         return;
     }
-    m_link->write([&](Field &field) { field.setAsDate(d); });
+    m_dateTyped = false;
+    // The field gets back the date it had before the typing.
+    const QString before = m_before;
+    m_link->write([&](Field &field) { field.setAsString(before); });
+    if (m_link->dataSource())
+        m_link->dataSource()->reportError(QStringLiteral("'%1' is not a valid date").arg(text().trimmed()));
     show();
 }
 

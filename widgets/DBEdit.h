@@ -6,7 +6,8 @@
 
 // A one-line box bound to a field: shows the current record's value and writes what is
 // typed into it at once. Text is cut to the field's width; a date field is shown and
-// typed in the machine's short date format and stored when the box is left.
+// typed in the machine's short date format; a text that names no date is reported when
+// the box is left.
 class DBEdit : public QLineEdit
 {
     Q_OBJECT
@@ -28,4 +29,5 @@ private:
 
     FieldLink *m_link = nullptr;
     bool m_dateTyped = false;
+    QString m_before; // the field's value when the typing began; null when none
 };
