@@ -22,17 +22,18 @@ void FocusColouring::addWithPlainExit(QWidget *field)
 bool FocusColouring::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
-        // Another window coming to the front (a message box, a popup) neither enters nor
-        // leaves a field.
+        // Another window coming to the front (a message box, a popup) does not leave the
+        // field, and coming back does not enter it again; the window's first field
+        // entered as the window opens is entered.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-            auto *field = static_cast<QWidget *>(watched);
-            m_main.guard([&] {
-                if (event->type() == QEvent::FocusIn)
-                    entered(field);
-                else
-                    left(field);
-            });
+        const bool windowChange = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+        auto *field = static_cast<QWidget *>(watched);
+        if (event->type() == QEvent::FocusIn && !m_entered.contains(field)) {
+            m_entered.insert(field);
+            m_main.guard([&] { entered(field); });
+        } else if (event->type() == QEvent::FocusOut && !windowChange) {
+            m_entered.remove(field);
+            m_main.guard([&] { left(field); });
         }
     }
     return QObject::eventFilter(watched, event);

@@ -29,4 +29,5 @@ private:
 
     TfmMain &m_main;
     QSet<QObject *> m_plainExit;
+    QSet<QObject *> m_entered; // the field that has the focus, while it has it
 };

@@ -136,7 +136,7 @@ void TfmEdit::buildContactTab(QWidget *page)
     fldMessage = named<DBMemo>(grpQSL, "fldMessage");
     fldMessage->setFixedHeight(60);
     qsl->addWidget(new QLabel(QStringLiteral("QSL Message:"), grpQSL), 0, 0, Qt::AlignTop);
-    qsl->addWidget(fldMessage, 0, 1, 1, 3);
+    qsl->addWidget(fldMessage, 0, 1, 1, 4);
     bind(fldMessage, QStringLiteral("Qslmsg"));
     const auto qslEdit = [&](DBEdit *&member, const char *name, const char *label, const char *field, int width, int row,
                              int column) {
@@ -154,10 +154,10 @@ void TfmEdit::buildContactTab(QWidget *page)
     qslEdit(fldQSLSDate, "fldQSLSDate", "Date:", "Qslsdate", 11, 2, 2);
     fldQSLVia = named<DBEdit>(grpQSL, "fldQSLVia");
     qsl->addWidget(new QLabel(QStringLiteral("QSL Via:"), grpQSL), 3, 0);
-    qsl->addWidget(fldQSLVia, 3, 1, 1, 3);
+    qsl->addWidget(fldQSLVia, 3, 1, 1, 4);
     bind(fldQSLVia, QStringLiteral("Qsl_via"));
     qslEdit(wwDBEdit1, "wwDBEdit1", "Printed:", "PrintQSL", 2, 4, 0);
-    qsl->setColumnStretch(3, 1);
+    qsl->setColumnStretch(4, 1);
     right->addWidget(grpQSL);
 
     auto *bandRow = new QHBoxLayout;
@@ -166,6 +166,7 @@ void TfmEdit::buildContactTab(QWidget *page)
     btnGetQrz->setText(QStringLiteral("QRZ"));
     btnGetQrz->setToolTip(QStringLiteral("Get the address information from QRZ"));
     btnGetQrz->setVisible(false);
+    btnGetQrz->setAutoDefault(false); // Enter in a field must not start a lookup
     connect(btnGetQrz, &QPushButton::clicked, this, [this] { guard([this] { btnGetQrzClick(); }); });
     m_tabOrder << btnGetQrz;
     bandRow->addWidget(btnGetQrz);
@@ -218,6 +219,7 @@ void TfmEdit::buildOtherTab(QWidget *page)
         form->addRow(QLatin1String(label), member);
         bind(member, QLatin1String(field));
     };
+    columns->setAlignment(Qt::AlignTop);
     form = new QFormLayout;
     edit(wwDBEdit23, "wwDBEdit23", "Age:", "Age", 5);
     edit(wwDBEdit24, "wwDBEdit24", "ARRL Section:", "Arrl_sect", 16);

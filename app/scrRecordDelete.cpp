@@ -5,6 +5,7 @@
 
 #include <QDialogButtonBox>
 #include <QFrame>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -20,6 +21,7 @@ TfmRecordDelete::TfmRecordDelete(TfmMain &main) : TfmForm(main, QStringLiteral("
     upper->setFrameShape(QFrame::StyledPanel);
     auto *upperLayout = new QVBoxLayout(upper);
     upperLayout->setContentsMargins(16, 8, 16, 8);
+    upperLayout->addWidget(new QLabel(QStringLiteral("Erases every contact of the open log."), upper));
     ProgressBar = new QProgressBar(upper);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
     ProgressBar->setRange(0, 100);

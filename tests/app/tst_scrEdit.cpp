@@ -128,6 +128,7 @@ private Q_SLOTS:
     void addedContactIsFoundByDateRange();
     void focusColours_data();
     void focusColours();
+    void unreadableColourReportedOnce();
     void lookupButtonVisibility();
     void noLogOpen();
     void erase_data();
@@ -345,6 +346,23 @@ void TestScrEdit::focusColours()
         QCOMPARE(FieldColours::text(w), leftText);
     });
     QCOMPARE(p.prompts.shown.size(), 0);
+}
+
+void TestScrEdit::unreadableColourReportedOnce()
+{
+    TestFolder folder;
+    Program p(folder, "[LookFeel]\r\nHighlightColor=pink\r\n");
+    p.inEditor([&] {
+        TfmEdit &e = p.editor();
+        e.fldName->setFocus(Qt::TabFocusReason);
+        QCOMPARE(FieldColours::background(e.fldName), FieldColours::fromValue(0x80000005));
+        // The error box taking the focus away and giving it back enters nothing again.
+        QApplication::setActiveWindow(p.main.get());
+        QApplication::setActiveWindow(&e);
+        QCOMPARE(p.prompts.texts(QStringLiteral("error")), QStringList{QStringLiteral("'pink' is not a valid integer value")});
+        e.fldGrid->setFocus(Qt::TabFocusReason);
+        QCOMPARE(p.prompts.texts(QStringLiteral("error")).size(), 2);
+    });
 }
 
 void TestScrEdit::lookupButtonVisibility()
