@@ -28,6 +28,15 @@ W *named(QWidget *parent, const char *name)
     return w;
 }
 
+// The layout at the top of a column, the free room below it.
+QVBoxLayout *topAligned(QLayout *layout)
+{
+    auto *column = new QVBoxLayout;
+    column->addLayout(layout);
+    column->addStretch(1);
+    return column;
+}
+
 // Width of a box for about n characters.
 int chars(const QWidget *w, int n)
 {
@@ -96,11 +105,12 @@ void TfmEdit::bind(QWidget *control, const QString &field)
 void TfmEdit::buildContactTab(QWidget *page)
 {
     auto *columns = new QHBoxLayout(page);
-    columns->setContentsMargins(8, 8, 8, 8);
+    columns->setContentsMargins(8, 6, 8, 6);
     columns->setSpacing(16);
 
     auto *left = new QFormLayout;
     left->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    left->setVerticalSpacing(6);
     const auto edit = [&](DBEdit *&member, const char *name, const char *label, const char *field, int width) {
         member = named<DBEdit>(page, name);
         if (width > 0)
@@ -118,7 +128,7 @@ void TfmEdit::buildContactTab(QWidget *page)
     edit(fldComment, "fldComment", "Comment:", "Comment", 0);
     edit(fldName, "fldName", "Name:", "Name", 0);
     fldAddress = named<DBMemo>(page, "fldAddress");
-    fldAddress->setFixedHeight(76);
+    fldAddress->setFixedHeight(64);
     left->addRow(QStringLiteral("Address:"), fldAddress);
     bind(fldAddress, QStringLiteral("Address"));
     edit(fldCounty, "fldCounty", "County:", "Country", 0);
@@ -133,6 +143,7 @@ void TfmEdit::buildContactTab(QWidget *page)
     grpQSL = named<QGroupBox>(page, "grpQSL");
     grpQSL->setTitle(QStringLiteral(" QSL Information "));
     auto *qsl = new QGridLayout(grpQSL);
+    qsl->setVerticalSpacing(6);
     fldMessage = named<DBMemo>(grpQSL, "fldMessage");
     fldMessage->setFixedHeight(60);
     qsl->addWidget(new QLabel(QStringLiteral("QSL Message:"), grpQSL), 0, 0, Qt::AlignTop);
@@ -190,6 +201,7 @@ void TfmEdit::buildContactTab(QWidget *page)
     grpNotes->setTitle(QStringLiteral(" Notes "));
     auto *notes = new QVBoxLayout(grpNotes);
     fldNotes = named<DBMemo>(grpNotes, "fldNotes");
+    fldNotes->setMinimumHeight(60);
     notes->addWidget(fldNotes);
     bind(fldNotes, QStringLiteral("Notes"));
     right->addWidget(grpNotes, 1);
@@ -219,8 +231,8 @@ void TfmEdit::buildOtherTab(QWidget *page)
         form->addRow(QLatin1String(label), member);
         bind(member, QLatin1String(field));
     };
-    columns->setAlignment(Qt::AlignTop);
     form = new QFormLayout;
+    form->setVerticalSpacing(6);
     edit(wwDBEdit23, "wwDBEdit23", "Age:", "Age", 5);
     edit(wwDBEdit24, "wwDBEdit24", "ARRL Section:", "Arrl_sect", 16);
     edit(wwDBEdit26, "wwDBEdit26", "IOTA:", "Iota", 11);
@@ -228,8 +240,9 @@ void TfmEdit::buildOtherTab(QWidget *page)
     edit(wwDBEdit28, "wwDBEdit28", "Operator:", "Operator", 13);
     edit(wwDBEdit33, "wwDBEdit33", "Prop Mode:", "Prop_mode", 11);
     edit(wwDBEdit35, "wwDBEdit35", "RX Power:", "Rx_pwr", 4);
-    columns->addLayout(form);
+    columns->addLayout(topAligned(form));
     form = new QFormLayout;
+    form->setVerticalSpacing(6);
     edit(wwDBEdit29, "wwDBEdit29", "SAT Mode:", "Sat_mode", 11);
     edit(wwDBEdit30, "wwDBEdit30", "SAT Name:", "Sat_name", 30);
     edit(wwDBEdit31, "wwDBEdit31", "SRX:", "Srx", 7);
@@ -238,7 +251,7 @@ void TfmEdit::buildOtherTab(QWidget *page)
     edit(wwDBEdit36, "wwDBEdit36", "Ten Ten:", "Ten_ten", 7);
     edit(wwDBEdit37, "wwDBEdit37", "TX Power:", "Tx_pwr", 6);
     edit(wwDBEdit38, "wwDBEdit38", "VE Prov:", "Ve_prov", 3);
-    columns->addLayout(form);
+    columns->addLayout(topAligned(form));
     columns->addStretch(1);
 }
 

@@ -153,6 +153,7 @@ void TestScrEdit::editorLayoutAndTabOrder()
     TfmEdit &e = p.editor();
     QCOMPARE(e.windowTitle(), QStringLiteral("Edit Contacts"));
     QCOMPARE(e.size(), QSize(771, 626));
+    QVERIFY2(e.minimumSizeHint().height() <= 626 && e.minimumSizeHint().width() <= 771, "the editor does not fit its size");
     QCOMPARE(e.PageControl1->tabText(0), QStringLiteral(" Contact Information "));
     QCOMPARE(e.PageControl1->tabText(1), QStringLiteral(" Other Data "));
     QStringList names;
