@@ -12,6 +12,7 @@
 #include "widgets/DBDateEdit.h"
 #include "widgets/DBEdit.h"
 #include "widgets/DBGrid.h"
+#include "widgets/DBGridModel.h"
 #include "widgets/DBMemo.h"
 #include "widgets/FieldColours.h"
 
@@ -122,6 +123,7 @@ private Q_SLOTS:
     void editorLayoutAndTabOrder();
     void pendingChangeStored_data();
     void pendingChangeStored();
+    void printedMarksForPrinting();
     void deleteAsksFirst_data();
     void deleteAsksFirst();
     void duplicateKeyStaysInEditing();
@@ -194,6 +196,20 @@ void TestScrEdit::pendingChangeStored_data()
     QTest::newRow("close, then nothing") << "close" << "Ann";
     QTest::newRow("cancel") << "cancel" << "Ann";
     QTest::newRow("close, then cancel") << "close-cancel" << "Ann";
+}
+
+void TestScrEdit::printedMarksForPrinting()
+{
+    TestFolder folder;
+    Program p(folder);
+    p.log().first();
+    p.inEditor([&] {
+        p.type(p.editor().wwDBEdit1, QStringLiteral("Y"));
+        p.editor().wwDBNavigator1->click(DBNavigator::Next);
+    });
+    QCOMPARE(p.stored(QStringLiteral("G4XYZ"), QStringLiteral("PrintQSL")), QStringLiteral("Y"));
+    DBGridModel *model = p.main->dbgContacts->gridModel();
+    QCOMPARE(model->data(model->index(0, 0), Qt::BackgroundRole).value<QBrush>().color(), QColor(255, 128, 128));
 }
 
 void TestScrEdit::pendingChangeStored()
