@@ -2,7 +2,10 @@
 
 #include "report/TemplateStore.h"
 
+#include <QDir>
 #include <QLocale>
+
+#include <sqlite3.h>
 
 namespace PrintRuns {
 
@@ -10,6 +13,55 @@ namespace {
 
 const QString yes = QStringLiteral("Y");
 const QString marker = QStringLiteral("<><>");
+
+// The rows of a card run go into the queue through one prepared INSERT of the copied
+// fields: a queue row is written once and never read back by the run, and a row through
+// the table's record buffer costs several times the work of the copy itself.
+class QueueInsert
+{
+public:
+    QueueInsert(Table &queue, const QStringList &columns) : m_queue(queue), m_db(queue.handle())
+    {
+        QStringList quoted, marks;
+        for (const QString &c : columns) {
+            quoted << QLatin1Char('"') + c + QLatin1Char('"');
+            marks << QStringLiteral("?");
+        }
+        const QByteArray sql = QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+                                   .arg(queue.storedName(), quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))
+                                   .toUtf8();
+        if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &m_stmt, nullptr) != SQLITE_OK)
+            fail();
+    }
+    ~QueueInsert() { sqlite3_finalize(m_stmt); }
+    QueueInsert(const QueueInsert &) = delete;
+    QueueInsert &operator=(const QueueInsert &) = delete;
+
+    void insert(const QVector<QString> &values)
+    {
+        std::vector<QByteArray> utf8;
+        utf8.reserve(size_t(values.size()));
+        sqlite3_reset(m_stmt);
+        for (int i = 0; i < values.size(); ++i) {
+            utf8.push_back(values[i].toUtf8());
+            sqlite3_bind_text(m_stmt, i + 1, utf8.back().constData(), int(utf8.back().size()), SQLITE_STATIC);
+        }
+        if (sqlite3_step(m_stmt) != SQLITE_DONE)
+            fail();
+        sqlite3_reset(m_stmt);
+    }
+
+private:
+    [[noreturn]] void fail() const
+    {
+        throw StoreError(QStringLiteral("%1\nTable: %2").arg(QString::fromUtf8(sqlite3_errmsg(m_db)),
+                                                          QDir::toNativeSeparators(m_queue.fileName())));
+    }
+
+    Table &m_queue;
+    sqlite3 *m_db;
+    sqlite3_stmt *m_stmt = nullptr;
+};
 
 void filterMarked(Table &contacts)
 {
@@ -51,11 +103,20 @@ int fillCardQueue(Table &contacts, Table &queue, const Progress &progress)
 {
     static const char *const copied[] = {"Call", "Time_on", "Band", "Freq", "Mode", "Rst_rcvd", "Rst_sent",
                                          "Country", "Qslmsg"};
-    QVector<std::pair<Field, Field>> fields;
+    QVector<Field> from;
+    QStringList columns;
+    for (const char *name : copied) {
+        from.append(contacts.fieldByName(QLatin1String(name)));
+        // Widths as the queue declares them, and its own spelling of the names.
+        columns << queue.fieldByName(QLatin1String(name)).name();
+    }
+    QVector<int> widths;
     for (const char *name : copied)
-        fields.append({contacts.fieldByName(QLatin1String(name)), queue.fieldByName(QLatin1String(name))});
+        widths << queue.fieldByName(QLatin1String(name)).width();
     const Field date = contacts.fieldByName(QStringLiteral("Qso_date"));
     const Field queueDate = queue.fieldByName(QStringLiteral("Qso_date"));
+    columns << queueDate.name();
+    widths << queueDate.width();
     const QLocale locale = QLocale::system();
 
     BulkTransaction queueWork(queue);
@@ -63,25 +124,28 @@ int fillCardQueue(Table &contacts, Table &queue, const Progress &progress)
     filterMarked(contacts);
     int count = 0;
     {
+        QueueInsert insert(queue, columns);
         // Read-only on the log; the transaction lets the walk read ahead.
         BulkTransaction reading(contacts);
         const int maximum = contacts.recordCount();
         if (progress)
             progress(0, maximum);
+        QVector<QString> values(columns.size());
         for (; !contacts.eof(); contacts.next()) {
             ++count;
             if (progress)
                 progress(count, maximum);
-            queue.append();
-            for (const auto &[from, to] : fields)
-                Field(to).setAsString(from.asString());
+            for (qsizetype i = 0; i < from.size(); ++i)
+                values[i] = cutToWidth(from[i].asString(), widths[i]);
             // A blank date reads as day 0, 30 December 1899, and is printed as such.
-            Field(queueDate).setAsString(locale.toString(date.asDate(), QLocale::ShortFormat));
-            queue.post();
+            values[from.size()] = cutToWidth(locale.toString(date.asDate(), QLocale::ShortFormat), widths.last());
+            insert.insert(values);
         }
         reading.commit();
     }
     queueWork.commit();
+    queue.refresh();
+    queue.first();
     contacts.first();
     return count;
 }
