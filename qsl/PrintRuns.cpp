@@ -85,7 +85,7 @@ ReportTemplate requireTemplate(Table &items, const QString &name)
 {
     std::optional<ReportTemplate> t = TemplateStore::find(items, name);
     if (!t)
-        throw KestriloError(noTemplateText(name));
+        throw RunRefused(noTemplateText(name));
     return *t;
 }
 
@@ -95,7 +95,7 @@ int qsosPerLabel(const QString &text)
     const int n = text.trimmed().toInt(&ok);
     // A label row has eight slots: a bigger value would leave contacts on no label.
     if (!ok || n < 1 || n > 8)
-        throw ConvertError(QStringLiteral("QSO's per Label must be a whole number from 1 to 8, not \"%1\".").arg(text));
+        throw RunRefused(QStringLiteral("QSO's per Label must be a whole number from 1 to 8, not \"%1\".").arg(text));
     return n;
 }
 

@@ -2,6 +2,7 @@
 
 #include "report/Record.h"
 #include "report/ReportTemplate.h"
+#include "storage/StoreError.h"
 #include "storage/Table.h"
 
 #include <QDate>
@@ -14,6 +15,14 @@
 // table is walked in its current order under the print-mark filter the fill sets.
 namespace PrintRuns {
 
+// A run refused before it changed anything: no template of that name, or a number per
+// label that no label can hold. The windows show it as a warning.
+class RunRefused : public KestriloError
+{
+public:
+    using KestriloError::KestriloError;
+};
+
 QString noContactsText();                     // "There were no contacts to print"
 QString noTemplateText(const QString &name);  // There is no report template named "<name>".
 QString cardsPrintedQuestion();               // "Where your cards printed correctly?"
@@ -21,13 +30,13 @@ QString cardsPrintedQuestion();               // "Where your cards printed corre
 // A position and the maximum of a progress display.
 using Progress = std::function<void(int position, int maximum)>;
 
-// The stored report item of exactly that name in folder 0. Throws KestriloError with
+// The stored report item of exactly that name in folder 0. Throws RunRefused with
 // noTemplateText when there is none, TemplateError when it cannot be read. Checked before
 // a run changes anything.
 ReportTemplate requireTemplate(Table &items, const QString &name);
 
 // The text of "QSO's per Label" as a number: a whole number from 1 to 8 (blanks around
-// it allowed); otherwise ConvertError, checked before a run changes anything.
+// it allowed); otherwise RunRefused, checked before a run changes anything.
 int qsosPerLabel(const QString &text);
 
 // Empties the single-QSO queue and fills one row per marked contact, in one transaction

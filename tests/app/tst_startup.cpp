@@ -5,7 +5,7 @@
 #include "app/scrEdit.h"
 #include "app/scrMain.h"
 #include "app/scrOpenLog.h"
-#include "qsl/scrCreateOutput.h"
+#include "qsl/ui/scrCreateOutput.h"
 #include "storage/Layouts.h"
 #include "storage/ProfileFile.h"
 
