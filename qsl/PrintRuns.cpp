@@ -63,6 +63,17 @@ private:
     sqlite3_stmt *m_stmt = nullptr;
 };
 
+bool readsQueue(const ReportTemplate &t)
+{
+    return t.dataSource.compare(QLatin1String("PrintQue"), Qt::CaseInsensitive) == 0
+           || t.dataSource.compare(QLatin1String("PrintQueMulti"), Qt::CaseInsensitive) == 0;
+}
+
+QString notAQueueText(const ReportTemplate &t)
+{
+    return QStringLiteral("The report template \"%1\" reads from \"%2\", which is not a print queue.").arg(t.name, t.dataSource);
+}
+
 void filterMarked(Table &contacts)
 {
     contacts.first();
@@ -86,6 +97,9 @@ ReportTemplate requireTemplate(Table &items, const QString &name)
     std::optional<ReportTemplate> t = TemplateStore::find(items, name);
     if (!t)
         throw RunRefused(noTemplateText(name));
+    // A template that could show nothing refuses the run as a missing one does.
+    if (!readsQueue(*t))
+        throw RunRefused(notAQueueText(*t));
     return *t;
 }
 
@@ -131,6 +145,8 @@ int fillCardQueue(Table &contacts, Table &queue, const Progress &progress)
         if (progress)
             progress(0, maximum);
         QVector<QString> values(columns.size());
+        // Many contacts share a day: each day is written out once.
+        QHash<qint64, QString> dates;
         for (; !contacts.eof(); contacts.next()) {
             ++count;
             if (progress)
@@ -138,7 +154,11 @@ int fillCardQueue(Table &contacts, Table &queue, const Progress &progress)
             for (qsizetype i = 0; i < from.size(); ++i)
                 values[i] = cutToWidth(from[i].asString(), widths[i]);
             // A blank date reads as day 0, 30 December 1899, and is printed as such.
-            values[from.size()] = cutToWidth(locale.toString(date.asDate(), QLocale::ShortFormat), widths.last());
+            const QDate day = date.asDate();
+            auto known = dates.constFind(day.toJulianDay());
+            if (known == dates.constEnd())
+                known = dates.insert(day.toJulianDay(), cutToWidth(locale.toString(day, QLocale::ShortFormat), widths.last()));
+            values[from.size()] = *known;
             insert.insert(values);
         }
         reading.commit();
@@ -310,8 +330,7 @@ Table &queueOf(const ReportTemplate &t, Table &printQue, Table &printQueMulti)
         return printQue;
     if (t.dataSource.compare(QLatin1String("PrintQueMulti"), Qt::CaseInsensitive) == 0)
         return printQueMulti;
-    throw KestriloError(QStringLiteral("The report template \"%1\" reads from \"%2\", which is not a print queue.")
-                            .arg(t.name, t.dataSource));
+    throw KestriloError(notAQueueText(t));
 }
 
 TableRecords::TableRecords(const Table &table) : m_table(table)

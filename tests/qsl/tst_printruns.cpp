@@ -67,6 +67,11 @@ struct RunTables
         printQue.openExclusive();
         printQueMulti.open();
         items.open();
+        // A template whose data source is no print queue: it could show nothing.
+        ReportTemplate odd = DefaultTemplates::all().first();
+        odd.name = QStringLiteral("Odd Source");
+        odd.dataSource = QStringLiteral("SELECT * FROM Options");
+        TemplateStore::store(items, odd, false);
     }
     Table printQue, printQueMulti, items;
 };
@@ -156,6 +161,10 @@ private Q_SLOTS:
         // run stays too.
         QTest::newRow("no such template") << three << "No Such Card" << true
             << QStringList{"error There is no report template named \"No Such Card\"."} << QStringList{"OLD|||||||||"}
+            << QStringList{"DL1ABC 09:12: Y||", "G4XYZ 10:00: Y||", "JA1AA 11:00: Y||"};
+        QTest::newRow("template that reads no queue") << three << "Odd Source" << true
+            << QStringList{"error The report template \"Odd Source\" reads from \"SELECT * FROM Options\", which is not a print queue."}
+            << QStringList{"OLD|||||||||"}
             << QStringList{"DL1ABC 09:12: Y||", "G4XYZ 10:00: Y||", "JA1AA 11:00: Y||"};
         QTest::newRow("empty choice") << three << "" << true
             << QStringList{"error There is no report template named \"\"."} << QStringList{"OLD|||||||||"}
@@ -284,6 +293,8 @@ private Q_SLOTS:
             << "QSO's per Label must be a whole number from 1 to 8, not \"2.5\".";
         QTest::newRow("per label -1") << five << "-1" << true << multi << kept << "YYYYY"
             << "QSO's per Label must be a whole number from 1 to 8, not \"-1\".";
+        QTest::newRow("template that reads no queue") << five << "2" << true << "Odd Source" << kept << "YYYYY"
+            << "The report template \"Odd Source\" reads from \"SELECT * FROM Options\", which is not a print queue.";
         QTest::newRow("no such template") << five << "2" << true << "Labels" << kept << "YYYYY"
             << "There is no report template named \"Labels\".";
         // The label name is used as it is: blanks make another name.
