@@ -1,4 +1,8 @@
+#include "ContactLogFixture.h"
 #include "storage/ProfileFile.h"
+#include "storage/Table.h"
+
+#include <sqlite3.h>
 
 #include <QDate>
 #include <QDir>
@@ -72,6 +76,65 @@ class TestCliPrint : public QObject
     }
 
 private Q_SLOTS:
+    // A run killed at any moment leaves every contact still marked or every contact
+    // recorded as sent, and the queue either as it was or complete: never half.
+    void killedRunLeavesAllOrNothing_data()
+    {
+        QTest::addColumn<int>("delayMs");
+        for (int ms : {30, 80, 150, 250, 400, 600, 900})
+            QTest::newRow(qPrintable(QStringLiteral("kill after %1 ms").arg(ms))) << ms;
+    }
+    void killedRunLeavesAllOrNothing()
+    {
+        QFETCH(int, delayMs);
+        const int contacts = 30000;
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_folder = m_dir->path() + QLatin1Char('/');
+        QCOMPARE(cli({"init"}).code, 0);
+        {
+            auto log = ContactLogFixture::createLog(m_folder, QStringLiteral("Big.db"));
+            ContactLogFixture::fillContacts(*log, contacts);
+            sqlite3_exec(log->handle(), "UPDATE Big SET PrintQSL = 'Y'", nullptr, nullptr, nullptr);
+            Table queue(QStringLiteral("PrintQue.DB"));
+            queue.setDatabaseName(m_folder);
+            queue.open();
+            for (int i = 0; i < 3; ++i) {
+                queue.append();
+                queue.setText(QStringLiteral("Call"), QStringLiteral("OLD"));
+                queue.post();
+            }
+        }
+        QProcess p;
+        p.start(QStringLiteral(KESTRILO_CLI), {"--folder", m_folder, "print-cards", "--log", "Big", "--template",
+                                               "QSL Card", "--answer", "yes"});
+        QVERIFY(p.waitForStarted());
+        QTest::qWait(delayMs);
+        p.kill();
+        p.waitForFinished();
+
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open((m_folder + QStringLiteral("Big.db")).toUtf8().constData(), &db), SQLITE_OK);
+        const QByteArray queuePath = (m_folder + QStringLiteral("PrintQue.DB")).toUtf8();
+        const QByteArray attach = "ATTACH DATABASE '" + queuePath + "' AS q";
+        sqlite3_exec(db, attach.constData(), nullptr, nullptr, nullptr);
+        sqlite3_stmt *s = nullptr;
+        sqlite3_prepare_v2(db, "SELECT (SELECT count(*) FROM Big WHERE PrintQSL = 'Y'), "
+                               "(SELECT count(*) FROM Big WHERE PrintQSL = 'N' AND Qsl_sent = 'Y'), "
+                               "(SELECT count(*) FROM q.PrintQue), (SELECT count(*) FROM q.PrintQue WHERE Call = 'OLD')",
+                           -1, &s, nullptr);
+        QCOMPARE(sqlite3_step(s), SQLITE_ROW);
+        const int marked = sqlite3_column_int(s, 0), sent = sqlite3_column_int(s, 1), queued = sqlite3_column_int(s, 2),
+                  old = sqlite3_column_int(s, 3);
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        qInfo("marked %d sent %d queue %d (old %d)", marked, sent, queued, old);
+        QVERIFY(marked == contacts || sent == contacts);
+        QVERIFY((queued == 3 && old == 3) || (queued == contacts && old == 0));
+        // Contacts recorded as sent only after the whole queue was there.
+        if (sent == contacts)
+            QCOMPARE(queued, contacts);
+    }
+
     void templatesListsTheDefaults()
     {
         freshFolder();
