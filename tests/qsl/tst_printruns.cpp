@@ -16,9 +16,9 @@ namespace {
 const QDate runDay(2025, 6, 1);
 
 // "CALL yyyy-MM-dd HH:MM MARK" and optional ";Field=value" parts; "-" for a blank date.
-Values contact(const QString &spec)
+Values contact(const QString &text)
 {
-    const QStringList parts = spec.split(QLatin1Char(';'));
+    const QStringList parts = text.split(QLatin1Char(';'));
     const QStringList main = parts.first().split(QLatin1Char(' '));
     Values v;
     v.insert(QStringLiteral("Call"), main.value(0));

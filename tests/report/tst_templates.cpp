@@ -148,6 +148,12 @@ private Q_SLOTS:
         QVERIFY(card->items.isEmpty());
         QCOMPARE(TemplateStore::names(items).size(), 4);
         QCOMPARE(TemplateStore::list(items).size(), 4);
+        // Through the table and back, a template keeps its bytes.
+        for (const ReportTemplate &t : DefaultTemplates::all().mid(1)) {
+            const std::optional<ReportTemplate> stored = TemplateStore::find(items, t.name);
+            QVERIFY(stored);
+            QCOMPARE(writeTemplate(*stored), writeTemplate(t));
+        }
     }
 
     // A preview finds a report item (type 1) of exactly that name in folder 0.
