@@ -84,8 +84,8 @@ QVector<ReportItem> cardFace()
     items << worked;
     items << text(8, 51.5, 124, 4, QStringLiteral("Confirming our QSO"), 7.5, false, Align::Center);
     items << table(8, 56, 6, 0, 9,
-                   {{"Date", "${Qso_date}", 30}, {"UTC", "${Time_on}", 20}, {"Band", "${Band|Freq}", 26},
-                    {"Mode", "${Mode}", 26}, {"RST", "${Rst_sent}", 22}});
+                   {{"Date", "${Qso_date}", 28}, {"UTC", "${Time_on}", 17}, {"Band", "${Band}", 18},
+                    {"MHz", "${Freq}", 22}, {"Mode", "${Mode}", 19}, {"RST", "${Rst_sent}", 20}});
     ReportItem message = text(8, 70, 124, 8, QStringLiteral("${Qslmsg}"), 8);
     message.italic = true;
     items << message;

@@ -20,6 +20,7 @@ class QPainter;
 class ReportRenderer
 {
 public:
+    // The template and the records are used where they are: they must outlive the renderer.
     ReportRenderer(const ReportTemplate &t, const RecordSource &records, const Record &options, int startAt = 1);
     ~ReportRenderer();
 
