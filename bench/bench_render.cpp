@@ -13,6 +13,7 @@
 #include "storage/Table.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
@@ -168,6 +169,18 @@ double plainLoop(const QString &folder, const QString &pdf)
     return timer.elapsed() / 1000.0;
 }
 
+// The memory the process holds now, in kB.
+long residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
 long peakKb()
 {
     rusage u{};
@@ -193,7 +206,7 @@ int main(int argc, char **argv)
         const QString folder = dir.path() + QLatin1Char('/');
         const int n = args[2].toInt();
         fillQueue(folder, n);
-        const long before = peakKb();
+        const long before = residentKb();
         const double s = renderer(folder, folder + QStringLiteral("cards.pdf"));
         std::printf("%d %.2f %ld %ld %lld\n", n, s, before, peakKb(), QFileInfo(folder + QStringLiteral("cards.pdf")).size());
         return 0;
@@ -221,7 +234,7 @@ int main(int argc, char **argv)
             std::printf("child run of %d cards failed\n", n);
             return 1;
         }
-        std::printf("%d cards: %s s, peak memory %.1f MB (%.1f MB before rendering), PDF %.1f MB\n", n, qPrintable(f[1]),
+        std::printf("%d cards: %s s, peak memory %.1f MB (%.1f MB resident before rendering), PDF %.1f MB\n", n, qPrintable(f[1]),
                     f[3].toDouble() / 1024, f[2].toDouble() / 1024, f[4].toDouble() / 1048576);
     }
     return 0;

@@ -119,14 +119,14 @@ int fillCardQueue(Table &contacts, Table &queue, const Progress &progress)
                                          "Country", "Qslmsg"};
     QVector<Field> from;
     QStringList columns;
+    QVector<int> widths;
     for (const char *name : copied) {
         from.append(contacts.fieldByName(QLatin1String(name)));
-        // Widths as the queue declares them, and its own spelling of the names.
-        columns << queue.fieldByName(QLatin1String(name)).name();
+        // The queue's own spelling of the names, and its widths.
+        const Field to = queue.fieldByName(QLatin1String(name));
+        columns << to.name();
+        widths << to.width();
     }
-    QVector<int> widths;
-    for (const char *name : copied)
-        widths << queue.fieldByName(QLatin1String(name)).width();
     const Field date = contacts.fieldByName(QStringLiteral("Qso_date"));
     const Field queueDate = queue.fieldByName(QStringLiteral("Qso_date"));
     columns << queueDate.name();
