@@ -1872,6 +1872,24 @@ void Table::commitTransaction()
         std::rethrow_exception(writeError);
 }
 
+void Table::rollbackTransaction()
+{
+    if (!m_db || m_transactionDepth == 0)
+        return;
+    if (m_state == State::Edit || m_state == State::Insert)
+        cancel();
+    m_deferred.clear();
+    m_lastDeferred = -1;
+    m_deferredGroup.clear();
+    m_deferredRow.clear();
+    m_ahead.clear();
+    m_transactionDepth = 0;
+    if (!sqlite3_get_autocommit(m_db))
+        exec(QStringLiteral("ROLLBACK"));
+    exec(QStringLiteral("PRAGMA cache_size=-2000"));
+    restartWalk();
+}
+
 void Table::disableControls() { ++m_disabled; }
 
 void Table::enableControls()

@@ -156,6 +156,9 @@ public:
     // Bulk work runs inside one transaction; nested calls join the outer one.
     void beginTransaction();
     void commitTransaction();
+    // Ends the transaction at every depth without storing anything it changed: a pending
+    // record is dropped and the walk starts again from the store's first record.
+    void rollbackTransaction();
 
     // For SQL of its own over the table's file: the posts still held for a block write
     // are written first, and records read ahead of a walk are dropped, since that SQL
