@@ -8,3 +8,6 @@ int cmdList(CliContext &ctx);
 int cmdImport(CliContext &ctx);
 int cmdExport(CliContext &ctx);
 int cmdParse(CliContext &ctx);
+int cmdMerge(CliContext &ctx);
+int cmdUpdateCountry(CliContext &ctx);
+int cmdLookup(CliContext &ctx);

@@ -26,6 +26,9 @@ const Command commands[] = {
     {"import", cmdImport, "import FILE --log NAME [--description T] [--location T] [--callsign-used C] [--contest ID] [--force-contest] [--replace]"},
     {"export", cmdExport, "export [--log NAME] [--output FILE]"},
     {"parse", cmdParse, "parse [--prefix-file F] [--call-file F] [CALL ...]"},
+    {"merge", cmdMerge, "merge [--log NAME] --from FILE"},
+    {"update-country", cmdUpdateCountry, "update-country [--log NAME]"},
+    {"lookup", cmdLookup, "lookup CALL [--log NAME] [--save] [--all]"},
 };
 
 void printUsage(QTextStream &err)
