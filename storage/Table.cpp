@@ -398,10 +398,11 @@ void Table::fail(const QString &what, int rc) const
 
 void Table::finalizeStatements()
 {
-    for (sqlite3_stmt **s : {&m_selectRow, &m_insert, &m_delete}) {
+    for (sqlite3_stmt **s : {&m_selectRow, &m_insert, &m_delete, &m_findKey}) {
         sqlite3_finalize(*s);
         *s = nullptr;
     }
+    m_findKeySql.clear();
     for (sqlite3_stmt *s : std::as_const(m_updates))
         sqlite3_finalize(s);
     m_updates.clear();
@@ -894,6 +895,10 @@ int Table::resolveCurrent() const
     m_current = ids.indexOf(m_currentId);
     if (m_current < 0 && m_partial)
         completeCurrent();
+    if (m_current < 0 && m_state == State::Insert && m_beforeInsertPartial) {
+        loadValues(m_currentId, m_valuesBeforeInsert);
+        m_beforeInsertPartial = false;
+    }
     if (m_current < 0 && !ids.empty())
         m_current = std::min(orderedPosition(m_state == State::Insert ? m_valuesBeforeInsert : m_values, m_currentId),
                              int(ids.size()) - 1);
@@ -1169,8 +1174,10 @@ void Table::append()
     // it can still be placed when the walk is next needed.
     if (!m_rowsStale)
         resolveCurrent();
-    if (m_partial)
-        completeCurrent();
+    // A record read only in part (a lookup that asked whether it is there) is not read
+    // whole here: its values are needed only to place it while the new one is pending.
+    m_beforeInsertPartial = m_partial;
+    m_partial = false;
     m_valuesBeforeInsert = m_values;
     m_values = QVector<QString>(m_fields.size());
     for (int i = 0; i < m_fields.size(); ++i)
@@ -1595,12 +1602,22 @@ bool Table::findKey(const QStringList &values)
         binds << containsArgument(m_containsText, m_containsCase);
     }
     sql += terms.join(QLatin1String(" AND ")) + QLatin1String(" LIMIT 1");
-    sqlite3_stmt *stmt = prepare(sql);
+    // A merge looks up every contact of another log: the statement is kept while the
+    // filters stay the same.
+    if (!m_findKey || sql != m_findKeySql) {
+        sqlite3_finalize(m_findKey);
+        m_findKey = nullptr;
+        m_findKeySql.clear();
+        m_findKey = prepare(sql);
+        m_findKeySql = sql;
+    }
+    sqlite3_stmt *stmt = m_findKey;
+    sqlite3_reset(stmt);
     for (int b = 0; b < binds.size(); ++b)
         bindText(stmt, b + 1, binds[b]);
     const int rc = sqlite3_step(stmt);
     const qint64 id = rc == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
-    sqlite3_finalize(stmt);
+    sqlite3_reset(stmt);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         fail(QString(), rc);
     if (id < 0)
@@ -1608,9 +1625,19 @@ bool Table::findKey(const QStringList &values)
     // The row in the walk is found only when the walk needs it.
     m_currentId = id;
     m_currentResolved = false;
-    m_partial = false;
     m_unreadOriginals.clear();
-    loadValues(id, m_values);
+    if (m_transactionDepth > 0 && m_selectRow) {
+        // Inside bulk work a lookup often only asks whether the record is there: its
+        // fields are read when first used.
+        m_values = QVector<QString>(m_fields.size());
+        if (m_noFields.size() != m_fields.size())
+            m_noFields = QVector<bool>(m_fields.size(), false);
+        m_loadedFields = m_noFields;
+        m_partial = true;
+    } else {
+        m_partial = false;
+        loadValues(id, m_values);
+    }
     m_bof = m_eof = false;
     notifyCurrent();
     return true;
