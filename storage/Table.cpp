@@ -402,7 +402,6 @@ void Table::finalizeStatements()
         sqlite3_finalize(*s);
         *s = nullptr;
     }
-    m_findKeySql.clear();
     for (sqlite3_stmt *s : std::as_const(m_updates))
         sqlite3_finalize(s);
     m_updates.clear();
@@ -1572,49 +1571,54 @@ bool Table::findKey(const QStringList &values)
     checkOpen("find a key");
     checkBrowseMode();
     flushDeferred();
-    const IndexDef *primary = nullptr;
-    for (const IndexDef &d : m_indexes)
-        if (d.primary)
-            primary = &d;
-    if (!primary)
-        fail(QStringLiteral("Table has no primary key"));
-    QString sql = QStringLiteral("SELECT rowid FROM ") + quoted(m_storedName) + QLatin1String(" WHERE ");
-    QStringList terms;
-    QVector<QString> binds;
-    for (qsizetype k = 0; k < primary->fields.size() && k < values.size(); ++k) {
-        const int i = m_fieldIndex.value(primary->fields[k].toLower(), -1);
-        if (i < 0)
-            fail(QStringLiteral("Key field '%1' is not a field of the table").arg(primary->fields[k]));
+    // A merge looks up every contact of another log: the statement is made once and kept
+    // until the filters change. Fewer values than key fields look up by the first ones.
+    if (m_findKey && m_findKeyUsed != std::min(values.size(), m_findKeyFields.size())) {
+        sqlite3_finalize(m_findKey);
+        m_findKey = nullptr;
+    }
+    if (!m_findKey) {
+        const IndexDef *primary = nullptr;
+        for (const IndexDef &d : m_indexes)
+            if (d.primary)
+                primary = &d;
+        if (!primary)
+            fail(QStringLiteral("Table has no primary key"));
+        QStringList terms;
+        QVector<int> keyFields;
+        for (const QString &name : primary->fields) {
+            const int i = m_fieldIndex.value(name.toLower(), -1);
+            if (i < 0)
+                fail(QStringLiteral("Key field '%1' is not a field of the table").arg(name));
+            if (keyFields.size() < values.size())
+                terms << quoted(m_storedColumns.at(i)) + QLatin1String(" IS ?");
+            keyFields << i;
+        }
+        for (const auto &term : m_filterTerms)
+            terms << quoted(m_storedColumns.at(term.first)) + QLatin1String(" IS ?");
+        if (m_containsField >= 0 && !m_containsText.isEmpty())
+            terms << containsSql(quoted(m_storedColumns.at(m_containsField)), m_containsCase);
+        m_findKey = prepare(QStringLiteral("SELECT rowid FROM ") + quoted(m_storedName) + QLatin1String(" WHERE ")
+                            + terms.join(QLatin1String(" AND ")) + QLatin1String(" LIMIT 1"));
+        m_findKeyFields = keyFields;
+        m_findKeyUsed = std::min(values.size(), keyFields.size());
+    }
+    sqlite3_stmt *stmt = m_findKey;
+    sqlite3_reset(stmt);
+    int b = 1;
+    for (qsizetype k = 0; k < m_findKeyUsed; ++k) {
+        const int i = m_findKeyFields.at(k);
         QString v = values[k];
         if (m_fields.at(i).type == FieldType::Date && v.trimmed().isEmpty())
             v = QString();
         else if (m_fields.at(i).type != FieldType::Date)
             v = cutToWidth(v, m_fields.at(i).width);
-        terms << quoted(m_storedColumns.at(i)) + QLatin1String(" IS ?");
-        binds << v;
+        bindText(stmt, b++, v);
     }
-    for (const auto &term : m_filterTerms) {
-        terms << quoted(m_storedColumns.at(term.first)) + QLatin1String(" IS ?");
-        binds << (m_fields.at(term.first).type == FieldType::Date && term.second.isEmpty() ? QString() : term.second);
-    }
-    if (m_containsField >= 0 && !m_containsText.isEmpty()) {
-        terms << containsSql(quoted(m_storedColumns.at(m_containsField)), m_containsCase);
-        binds << containsArgument(m_containsText, m_containsCase);
-    }
-    sql += terms.join(QLatin1String(" AND ")) + QLatin1String(" LIMIT 1");
-    // A merge looks up every contact of another log: the statement is kept while the
-    // filters stay the same.
-    if (!m_findKey || sql != m_findKeySql) {
-        sqlite3_finalize(m_findKey);
-        m_findKey = nullptr;
-        m_findKeySql.clear();
-        m_findKey = prepare(sql);
-        m_findKeySql = sql;
-    }
-    sqlite3_stmt *stmt = m_findKey;
-    sqlite3_reset(stmt);
-    for (int b = 0; b < binds.size(); ++b)
-        bindText(stmt, b + 1, binds[b]);
+    for (const auto &term : m_filterTerms)
+        bindText(stmt, b++, m_fields.at(term.first).type == FieldType::Date && term.second.isEmpty() ? QString() : term.second);
+    if (m_containsField >= 0 && !m_containsText.isEmpty())
+        bindText(stmt, b++, containsArgument(m_containsText, m_containsCase));
     const int rc = sqlite3_step(stmt);
     const qint64 id = rc == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
     sqlite3_reset(stmt);
@@ -1680,6 +1684,8 @@ void Table::setFilter(const QString &expression)
 // The row set changed: the walk is read again and starts at its first record.
 void Table::restartWalk()
 {
+    sqlite3_finalize(m_findKey); // the lookup holds the filters
+    m_findKey = nullptr;
     m_rowsStale = true;
     m_currentId = -1;
     m_currentResolved = false;

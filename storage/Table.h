@@ -255,8 +255,9 @@ private:
     QVector<bool> m_keyFields;                   // fields of the primary key
     mutable sqlite3_stmt *m_insert = nullptr;
     mutable sqlite3_stmt *m_delete = nullptr;
-    mutable sqlite3_stmt *m_findKey = nullptr;
-    QString m_findKeySql;
+    sqlite3_stmt *m_findKey = nullptr;
+    QVector<int> m_findKeyFields; // the primary key's fields
+    qsizetype m_findKeyUsed = 0;  // how many of them m_findKey compares
 
     std::unique_ptr<RowIds> m_rows;
     mutable bool m_rowsStale = true;

@@ -337,6 +337,16 @@ void TestLogMerge::contactHiddenBySearchIsNotCopied()
     QCOMPARE(result.added, 1);
     QCOMPARE(stored(folder, QStringLiteral("Target")),
              QStringLiteral("DL1XYZ 2024-01-02 11:00 40M; K1ABC 2024-01-01 10:00 20M; W1AW 2024-01-05 05:00 20M"));
+
+    // The lookup follows the search as it changes, and a shorter key looks up by its start.
+    const QStringList key = {QStringLiteral("K1ABC"), QStringLiteral("2024-01-01"), QStringLiteral("10:00")};
+    QVERIFY(!into->findKey(key));
+    into->setContainsFilter(QStringLiteral("Call"), QString());
+    QVERIFY(into->findKey(key));
+    QVERIFY(into->findKey({QStringLiteral("W1AW")}));
+    QCOMPARE(into->text(QStringLiteral("Call")), QStringLiteral("W1AW"));
+    QVERIFY(into->findKey(key));
+    QCOMPARE(into->text(QStringLiteral("Call")), QStringLiteral("K1ABC"));
 }
 
 QTEST_GUILESS_MAIN(TestLogMerge)
