@@ -6,9 +6,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <utility>
-#include <vector>
-
 namespace {
 
 const QString keyFields[] = {QStringLiteral("Call"), QStringLiteral("Qso_date"), QStringLiteral("Time_on")};
@@ -52,15 +49,6 @@ LogMerge::Result LogMerge::run(Table &source, Table &target)
     const Field targetDate = target.fieldByName(keyFields[1]);
     Field targetRaw = target.findField(QStringLiteral("QSO_date_Raw"));
 
-    // Each source field with the log's field of the same name, matched once; a source
-    // field the log lacks is skipped.
-    std::vector<std::pair<Field, Field>> copies;
-    for (int i = 0; i < source.fieldCount(); ++i) {
-        const Field to = target.findField(source.fieldDefs().at(i).name);
-        if (to.isValid())
-            copies.emplace_back(source.field(i), to);
-    }
-
     Result result;
     result.records = source.recordCount();
     ControlsDisabled suspended(target);
@@ -76,8 +64,7 @@ LogMerge::Result LogMerge::run(Table &source, Table &target)
                 m_progress(recNo, result.records);
             if (!target.findKey({call.asString(), qsoDate.asString(), timeOn.asString()})) {
                 target.append();
-                for (auto &[from, to] : copies)
-                    to.setAsString(from.asString());
+                target.copyFieldsFrom(source);
                 if (targetRaw.isValid()) {
                     QString raw = targetDate.asString();
                     raw.remove(QLatin1Char('-'));

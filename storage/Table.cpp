@@ -408,6 +408,9 @@ void Table::finalizeStatements()
     sqlite3_finalize(m_selectBlock);
     m_selectBlock = nullptr;
     m_blockFields.clear();
+    m_copySource = nullptr;
+    m_copyNames.clear();
+    m_copyMap.clear();
     m_ahead.clear();
     m_deferred.clear();
     m_lastDeferred = -1;
@@ -1552,12 +1555,27 @@ Field Table::fieldByName(const QString &name)
 
 void Table::copyFieldsFrom(Table &source)
 {
+    // A merge copies from one source record after the other: the fields are matched by
+    // name once per source layout. The source record is read whole without adding its
+    // fields to what its walk reads ahead, so records not copied stay cheap to pass.
     if (source.m_partial)
         source.completeCurrent();
+    bool sameLayout = m_copySource == &source && m_copyNames.size() == source.m_fields.size();
+    for (int i = 0; sameLayout && i < source.m_fields.size(); ++i)
+        sameLayout = m_copyNames.at(i) == source.m_fields.at(i).name;
+    if (!sameLayout) {
+        m_copySource = &source;
+        m_copyNames.clear();
+        m_copyMap.clear();
+        for (const FieldDef &f : std::as_const(source.m_fields)) {
+            m_copyNames << f.name;
+            m_copyMap << findField(f.name).index();
+        }
+    }
     for (int i = 0; i < source.fieldCount(); ++i) {
-        Field target = findField(source.m_fields.at(i).name);
-        if (!target.isValid())
+        if (m_copyMap.at(i) < 0)
             continue;
+        Field target(this, m_copyMap.at(i));
         const QString &v = source.m_values.at(i);
         if (target.type() == FieldType::Date || source.m_fields.at(i).type == FieldType::Date)
             target.setAsString(v.isNull() ? QString() : v);

@@ -258,6 +258,9 @@ private:
     sqlite3_stmt *m_findKey = nullptr;
     QVector<int> m_findKeyFields; // the primary key's fields
     qsizetype m_findKeyUsed = 0;  // how many of them m_findKey compares
+    const Table *m_copySource = nullptr; // copyFieldsFrom: the source's field names and
+    QStringList m_copyNames;              // the index of the same-named field here
+    QVector<int> m_copyMap;
 
     std::unique_ptr<RowIds> m_rows;
     mutable bool m_rowsStale = true;
