@@ -33,6 +33,9 @@ const Command commands[] = {
     {"templates", cmdTemplates, "templates"},
     {"print-cards", cmdPrintCards, "print-cards [--log NAME] [--template NAME] [--pdf FILE] [--answer yes|no] [--start-at N]"},
     {"print-labels", cmdPrintLabels, "print-labels [--log NAME] [--template NAME] [--pdf FILE] [--per-label N] [--no-mark] [--start-at N]"},
+    {"merge", cmdMerge, "merge [--log NAME] --from FILE"},
+    {"update-country", cmdUpdateCountry, "update-country [--log NAME]"},
+    {"lookup", cmdLookup, "lookup CALL [--log NAME] [--save] [--all]"},
 };
 
 void printUsage(QTextStream &stream)

@@ -260,6 +260,12 @@ private:
     QVector<bool> m_keyFields;                   // fields of the primary key
     mutable sqlite3_stmt *m_insert = nullptr;
     mutable sqlite3_stmt *m_delete = nullptr;
+    sqlite3_stmt *m_findKey = nullptr;
+    QVector<int> m_findKeyFields; // the primary key's fields
+    qsizetype m_findKeyUsed = 0;  // how many of them m_findKey compares
+    const Table *m_copySource = nullptr; // copyFieldsFrom: the source's field names and
+    QStringList m_copyNames;              // the index of the same-named field here
+    QVector<int> m_copyMap;
 
     std::unique_ptr<RowIds> m_rows;
     mutable bool m_rowsStale = true;
@@ -277,7 +283,8 @@ private:
     mutable bool m_partial = false;
     mutable QVector<bool> m_loadedFields; // while partial
     mutable QVector<int> m_unreadOriginals; // fields written without being read: stored as changed
-    QVector<QString> m_valuesBeforeInsert; // the current record while a new one is pending
+    mutable QVector<QString> m_valuesBeforeInsert; // the current record while a new one is pending
+    mutable bool m_beforeInsertPartial = false;    // ... read only in part: read when needed
 
     QString m_filterText;
     std::vector<std::pair<int, QString>> m_filterTerms; // seen field, text
