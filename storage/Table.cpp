@@ -876,7 +876,12 @@ QStringList Table::indexFieldNames() const
 
 QString Table::selectIdsSql() const
 {
-    QString sql = QStringLiteral("SELECT rowid FROM ") + quoted(m_storedName);
+    return selectWalkSql(QStringLiteral("rowid"));
+}
+
+QString Table::selectWalkSql(const QString &columns) const
+{
+    QString sql = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + quoted(m_storedName);
     QStringList where;
     for (const auto &term : m_filterTerms)
         where << quoted(m_storedColumns.at(term.first)) + QLatin1String(" IS ?");
@@ -1828,6 +1833,51 @@ QVector<QString> Table::readRow(int row) const
         return values;
     loadValues(ids.at(size_t(row)), values);
     return values;
+}
+
+void Table::readWalk(const QVector<int> &fields, const std::function<void(const QByteArrayView *values)> &row)
+{
+    checkOpen("read the records");
+    checkBrowseMode();
+    flushDeferred();
+    QStringList cols;
+    for (int f : fields)
+        cols << quoted(m_storedColumns.at(f));
+    if (cols.isEmpty())
+        cols << QStringLiteral("rowid");
+    sqlite3_stmt *stmt = prepare(selectWalkSql(cols.join(QLatin1Char(','))));
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> finalizer(stmt, sqlite3_finalize);
+    bindFilter(stmt, 1);
+    const int n = int(fields.size());
+    std::vector<QByteArrayView> values(size_t(n) + 1);
+    std::vector<QByteArray> decoded(static_cast<size_t>(n));
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        for (int i = 0; i < n; ++i) {
+            if (sqlite3_column_type(stmt, i) == SQLITE_NULL) {
+                values[size_t(i)] = QByteArrayView();
+                continue;
+            }
+            const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, i));
+            const int size = sqlite3_column_bytes(stmt, i);
+            QByteArrayView v(size ? data : "", size);
+            // Bytes that are no valid UTF-8 read as the field's text would: the same
+            // replacement characters.
+            for (const char c : v) {
+                if (uchar(c) >= 0x80) {
+                    QByteArray &text = decoded[size_t(i)];
+                    text = QString::fromUtf8(v).toUtf8();
+                    if (text != v)
+                        v = text;
+                    break;
+                }
+            }
+            values[size_t(i)] = v;
+        }
+        row(values.data());
+    }
+    if (rc != SQLITE_DONE)
+        fail(QString(), rc);
 }
 
 Table::Bookmark Table::rowBookmark(int row) const
