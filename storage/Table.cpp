@@ -266,7 +266,21 @@ QDate Field::asDate() const
 
 void Field::setAsDate(const QDate &value)
 {
-    m_table->setValue(m_index, value.isValid() ? value.toString(Qt::ISODate) : QString());
+    if (!value.isValid()) {
+        m_table->setValue(m_index, QString());
+        return;
+    }
+    int y = 0, m = 0, d = 0;
+    value.getDate(&y, &m, &d);
+    if (y < 0 || y > 9999) {
+        m_table->setValue(m_index, value.toString(Qt::ISODate));
+        return;
+    }
+    // yyyy-MM-dd written directly: an import formats a date for every contact.
+    const char16_t text[] = {char16_t(u'0' + y / 1000), char16_t(u'0' + y / 100 % 10), char16_t(u'0' + y / 10 % 10),
+                             char16_t(u'0' + y % 10), u'-', char16_t(u'0' + m / 10), char16_t(u'0' + m % 10), u'-',
+                             char16_t(u'0' + d / 10), char16_t(u'0' + d % 10)};
+    m_table->setValue(m_index, QString(reinterpret_cast<const QChar *>(text), 10));
 }
 
 bool Field::isNull() const
