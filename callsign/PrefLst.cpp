@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -153,6 +154,19 @@ qint32 decimalOrNoPosition(QStringView text)
     if (value > INT_MAX || value < INT_MIN)
         return TPrefixData::NoPosition;
     return qint32(value);
+}
+
+// memchr finds a byte many at a time; a count of it that way costs little per byte.
+size_t countByte(const QByteArray &data, char c)
+{
+    size_t n = 0;
+    const char *p = data.constData();
+    const char *const end = p + data.size();
+    while (p < end && (p = static_cast<const char *>(std::memchr(p, c, size_t(end - p)))) != nullptr) {
+        ++n;
+        ++p;
+    }
+    return n;
 }
 
 QStringView clampedMid(QStringView s, qsizetype pos, qsizetype n)
@@ -343,8 +357,8 @@ bool TPrefixList::load(const QByteArray &data, QString *error)
     // Room for every entry at once, in whole steps of 500 slots: a big table is then
     // neither moved while it grows nor grown one slot at a time. An entry's line has at
     // least 13 "|", which bounds the room a file of empty or short lines asks for.
-    const size_t lines = size_t(data.count('\n') + data.count('\r') + 1);
-    const size_t mostEntries = std::min(lines, size_t(data.count('|')) / 13 + 1);
+    const size_t lines = countByte(data, '\n') + countByte(data, '\r') + 1;
+    const size_t mostEntries = std::min(lines, countByte(data, '|') / 13 + 1);
     m_entries.reserve((mostEntries + 499) / 500 * 500);
 
     // The table is 8-bit text; Latin-1 keeps every byte as one character.
