@@ -136,6 +136,28 @@ QString tsvEscape(const QString &value)
     return out;
 }
 
+void appendTsvEscaped(QByteArray &out, QByteArrayView value)
+{
+    const char *p = value.data();
+    const char *const end = p + value.size();
+    while (p < end) {
+        // Runs without a character to escape are copied whole.
+        const char *run = p;
+        while (run < end && *run != '\\' && *run != '\t' && *run != '\r' && *run != '\n')
+            ++run;
+        out.append(p, run - p);
+        if (run == end)
+            break;
+        switch (*run) {
+        case '\\': out.append("\\\\", 2); break;
+        case '\t': out.append("\\t", 2); break;
+        case '\r': out.append("\\r", 2); break;
+        default: out.append("\\n", 2); break;
+        }
+        p = run + 1;
+    }
+}
+
 int main(int argc, char **argv)
 {
     const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv);

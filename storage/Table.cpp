@@ -270,7 +270,21 @@ QDate Field::asDate() const
 
 void Field::setAsDate(const QDate &value)
 {
-    m_table->setValue(m_index, value.isValid() ? value.toString(Qt::ISODate) : QString());
+    if (!value.isValid()) {
+        m_table->setValue(m_index, QString());
+        return;
+    }
+    int y = 0, m = 0, d = 0;
+    value.getDate(&y, &m, &d);
+    if (y < 0 || y > 9999) {
+        m_table->setValue(m_index, value.toString(Qt::ISODate));
+        return;
+    }
+    // yyyy-MM-dd written directly: an import formats a date for every contact.
+    const char16_t text[] = {char16_t(u'0' + y / 1000), char16_t(u'0' + y / 100 % 10), char16_t(u'0' + y / 10 % 10),
+                             char16_t(u'0' + y % 10), u'-', char16_t(u'0' + m / 10), char16_t(u'0' + m % 10), u'-',
+                             char16_t(u'0' + d / 10), char16_t(u'0' + d % 10)};
+    m_table->setValue(m_index, QString(reinterpret_cast<const QChar *>(text), 10));
 }
 
 bool Field::isNull() const
@@ -883,7 +897,12 @@ QStringList Table::indexFieldNames() const
 
 QString Table::selectIdsSql() const
 {
-    QString sql = QStringLiteral("SELECT rowid FROM ") + quoted(m_storedName);
+    return selectWalkSql(QStringLiteral("rowid"));
+}
+
+QString Table::selectWalkSql(const QString &columns) const
+{
+    QString sql = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + quoted(m_storedName);
     QStringList where;
     for (const auto &term : m_filterTerms)
         where << quoted(m_storedColumns.at(term.first)) + QLatin1String(" IS ?");
@@ -1883,6 +1902,51 @@ QVector<QString> Table::readRow(int row) const
         return values;
     loadValues(ids.at(size_t(row)), values);
     return values;
+}
+
+void Table::readWalk(const QVector<int> &fields, const std::function<void(const QByteArrayView *values)> &row)
+{
+    checkOpen("read the records");
+    checkBrowseMode();
+    flushDeferred();
+    QStringList cols;
+    for (int f : fields)
+        cols << quoted(m_storedColumns.at(f));
+    if (cols.isEmpty())
+        cols << QStringLiteral("rowid");
+    sqlite3_stmt *stmt = prepare(selectWalkSql(cols.join(QLatin1Char(','))));
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> finalizer(stmt, sqlite3_finalize);
+    bindFilter(stmt, 1);
+    const int n = int(fields.size());
+    std::vector<QByteArrayView> values(size_t(n) + 1);
+    std::vector<QByteArray> decoded(static_cast<size_t>(n));
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        for (int i = 0; i < n; ++i) {
+            if (sqlite3_column_type(stmt, i) == SQLITE_NULL) {
+                values[size_t(i)] = QByteArrayView();
+                continue;
+            }
+            const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, i));
+            const int size = sqlite3_column_bytes(stmt, i);
+            QByteArrayView v(size ? data : "", size);
+            // Bytes that are no valid UTF-8 read as the field's text would: the same
+            // replacement characters.
+            for (const char c : v) {
+                if (uchar(c) >= 0x80) {
+                    QByteArray &text = decoded[size_t(i)];
+                    text = QString::fromUtf8(v).toUtf8();
+                    if (text != v)
+                        v = text;
+                    break;
+                }
+            }
+            values[size_t(i)] = v;
+        }
+        row(values.data());
+    }
+    if (rc != SQLITE_DONE)
+        fail(QString(), rc);
 }
 
 Table::Bookmark Table::rowBookmark(int row) const

@@ -150,6 +150,12 @@ public:
     Bookmark rowBookmark(int row) const;
     int rowOfBookmark(Bookmark bookmark) const; // -1 when not in the walk
 
+    // Reads the records of the walk in its order with one statement, without moving the
+    // cursor: row(values) for each, values[i] the stored UTF-8 of fields[i] (a null view
+    // for a blank date), valid during the call. A pending record is posted first. For
+    // whole-log reads whose output is bytes anyway.
+    void readWalk(const QVector<int> &fields, const std::function<void(const QByteArrayView *values)> &row);
+
     // Re-reads the walk from the store, keeping the current record where it still is.
     void refresh();
 
@@ -205,6 +211,7 @@ private:
     int compareOrder(const QVector<QString> &a, qint64 rowA, const QVector<QString> &b, qint64 rowB) const;
     bool orderValuesEqual(const QVector<QString> &a, const QVector<QString> &b) const;
     QString selectIdsSql() const;
+    QString selectWalkSql(const QString &columns) const;
     void bindFilter(sqlite3_stmt *stmt, int first) const;
     void notifyReset();
     void notifyCurrent();
