@@ -1,10 +1,15 @@
 #pragma once
 
+#include "storage/LogLock.h"
 #include "storage/StoreError.h"
 
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
+
+#include <memory>
+
+class Table;
 
 // A wrong command line: main prints "usage: " and the text on stderr and exits 2.
 class UsageError : public KestriloError
@@ -30,6 +35,10 @@ struct CliContext
     void rejectUnknownOptions(const QString &usage) const;
     // The log named by --log, else the "Active Log" of Kestrilo.ini, as a log name.
     QString takeLog();
+    // Opens the log's contact table with its field objects, under the log's lock in the
+    // given mode; the lock must be held as long as the table is open, so no import
+    // replaces the log under a writer.
+    [[nodiscard]] std::unique_ptr<LogLock> openLog(Table &contacts, const QString &log, LogLock::Mode mode) const;
 };
 
 // A TSV cell: backslash, tab, CR and LF escaped.

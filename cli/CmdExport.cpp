@@ -34,12 +34,8 @@ int cmdExport(CliContext &ctx)
     if (!ctx.args.isEmpty())
         throw UsageError(usage);
 
-    const LogLock lock(ctx.folder, log, LogLock::Mode::Read);
     Table contacts;
-    contacts.setDatabaseName(ctx.folder);
-    contacts.setTableName(TableNames::tableOfLog(log));
-    contacts.setFieldDefs(Layouts::contactFieldObjects());
-    contacts.open();
+    const auto lock = ctx.openLog(contacts, log, LogLock::Mode::Read);
 
     // The window's file: today's name in the program folder. --output is taken against
     // the folder the command runs in, as scripts expect.

@@ -42,12 +42,8 @@ int cmdList(CliContext &ctx)
     ctx.rejectUnknownOptions(QStringLiteral("list [--log NAME]"));
     if (!ctx.args.isEmpty())
         throw UsageError(QStringLiteral("list [--log NAME]"));
-    const LogLock lock(ctx.folder, log, LogLock::Mode::Read);
     Table contacts;
-    contacts.setDatabaseName(ctx.folder);
-    contacts.setTableName(TableNames::tableOfLog(log));
-    contacts.setFieldDefs(Layouts::contactFieldObjects());
-    contacts.open();
+    const auto lock = ctx.openLog(contacts, log, LogLock::Mode::Read);
     const QStringList names = Layouts::contactFieldNames();
     ctx.out << names.join(QLatin1Char('\t')) << '\n';
     ctx.out.flush();

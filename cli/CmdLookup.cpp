@@ -23,11 +23,9 @@ int cmdLookup(CliContext &ctx)
     // The contacts are found before the service is asked, so a lookup that cannot be
     // stored costs no request.
     Table contacts;
+    std::unique_ptr<LogLock> lock;
     if (save) {
-        contacts.setDatabaseName(ctx.folder);
-        contacts.setTableName(TableNames::tableOfLog(log));
-        contacts.setFieldDefs(Layouts::contactFieldObjects());
-        contacts.open();
+        lock = ctx.openLog(contacts, log, LogLock::Mode::Write);
         contacts.setFilter(callFilter(call));
         if (contacts.isEmpty())
             throw KestriloError(QStringLiteral("The log %1 has no contact with the call %2.").arg(log, call));

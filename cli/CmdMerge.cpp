@@ -9,18 +9,6 @@
 
 #include <QFileInfo>
 
-namespace {
-
-void openLog(Table &contacts, const CliContext &ctx, const QString &log)
-{
-    contacts.setDatabaseName(ctx.folder);
-    contacts.setTableName(TableNames::tableOfLog(log));
-    contacts.setFieldDefs(Layouts::contactFieldObjects());
-    contacts.open();
-}
-
-} // namespace
-
 int cmdMerge(CliContext &ctx)
 {
     const QString usage = QStringLiteral("merge [--log NAME] --from FILE");
@@ -31,7 +19,7 @@ int cmdMerge(CliContext &ctx)
         throw UsageError(usage);
 
     Table contacts;
-    openLog(contacts, ctx, log);
+    const auto lock = ctx.openLog(contacts, log, LogLock::Mode::Write);
     Table source;
     // The file is taken against the folder the command runs in, as scripts expect.
     LogMerge::openSource(source, QFileInfo(from).absoluteFilePath());
@@ -49,7 +37,7 @@ int cmdUpdateCountry(CliContext &ctx)
         throw UsageError(usage);
 
     Table contacts;
-    openLog(contacts, ctx, log);
+    const auto lock = ctx.openLog(contacts, log, LogLock::Mode::Write);
     TCallParser parser(ctx.folder);
     parser.setPrefixFile(QStringLiteral("prefix.lst"));
     const int visited = CountryUpdate(parser).run(contacts);

@@ -13,14 +13,6 @@
 
 namespace {
 
-void openLog(Table &contacts, const CliContext &ctx, const QString &log)
-{
-    contacts.setDatabaseName(ctx.folder);
-    contacts.setTableName(TableNames::tableOfLog(log));
-    contacts.setFieldDefs(Layouts::contactFieldObjects());
-    contacts.open();
-}
-
 void openTable(Table &table, const CliContext &ctx, const QString &name, bool exclusive = false)
 {
     table.setDatabaseName(ctx.folder);
@@ -104,7 +96,7 @@ int cmdMark(CliContext &ctx)
     const QDate start = date(from);
     const QDate end = date(to);
     Table contacts;
-    openLog(contacts, ctx, log);
+    const auto lock = ctx.openLog(contacts, log, LogLock::Mode::Write);
     const int marked = all ? QslMarking::markAll(contacts) : QslMarking::markDateRange(contacts, start, end);
     ctx.out << "marked " << marked << '\n';
     return 0;
@@ -127,7 +119,7 @@ int cmdPrintCards(CliContext &ctx)
     name = name.trimmed();
 
     Table contacts, items, printQue, printQueMulti;
-    openLog(contacts, ctx, log);
+    const auto lock = ctx.openLog(contacts, log, LogLock::Mode::Write);
     openTable(items, ctx, QStringLiteral("rbItem.DB"));
     openTable(printQue, ctx, QStringLiteral("PrintQue.DB"), true);
     openTable(printQueMulti, ctx, QStringLiteral("PrintQueMulti.DB"));
@@ -163,7 +155,7 @@ int cmdPrintLabels(CliContext &ctx)
         perLabelText = logSetting(ctx, log, QStringLiteral("QSOsperLabel"), QStringLiteral("1"));
 
     Table contacts, items, printQue, printQueMulti;
-    openLog(contacts, ctx, log);
+    const auto lock = ctx.openLog(contacts, log, LogLock::Mode::Write);
     openTable(items, ctx, QStringLiteral("rbItem.DB"));
     openTable(printQueMulti, ctx, QStringLiteral("PrintQueMulti.DB"));
 

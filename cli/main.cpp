@@ -1,7 +1,9 @@
 #include "cli/Commands.h"
 
 #include "adif/LogCreation.h"
+#include "storage/Layouts.h"
 #include "storage/ProfileFile.h"
+#include "storage/Table.h"
 #include "storage/TableNames.h"
 
 #include <QCoreApplication>
@@ -101,6 +103,16 @@ void CliContext::rejectUnknownOptions(const QString &usage) const
     for (const QString &a : args)
         if (a.startsWith(QLatin1String("--")))
             throw UsageError(usage);
+}
+
+std::unique_ptr<LogLock> CliContext::openLog(Table &contacts, const QString &log, LogLock::Mode mode) const
+{
+    auto lock = std::make_unique<LogLock>(folder, log, mode);
+    contacts.setDatabaseName(folder);
+    contacts.setTableName(TableNames::tableOfLog(log));
+    contacts.setFieldDefs(Layouts::contactFieldObjects());
+    contacts.open();
+    return lock;
 }
 
 QString CliContext::takeLog()

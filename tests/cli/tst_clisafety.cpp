@@ -312,6 +312,13 @@ void TestCliSafety::logBeingReplacedIsRefusedToWriters()
         QVERIFY2(r.err.startsWith(QLatin1String("The log is in use by another program")), qPrintable(r.err));
     }
     QVERIFY_THROWS_EXCEPTION(StoreError, LogLock(f, QStringLiteral("Home"), LogLock::Mode::Write));
+    // The command line's writers would write into the file the swap removes.
+    for (const QStringList &writer : {QStringList{QStringLiteral("mark"), QStringLiteral("--all")}, QStringList{QStringLiteral("update-country")},
+                                      QStringList{QStringLiteral("print-cards"), QStringLiteral("--answer"), QStringLiteral("yes")}}) {
+        const Run r = cli(f, writer + QStringList{QStringLiteral("--log"), QStringLiteral("Home")});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.startsWith(QLatin1String("The log is in use by another program")), qPrintable(writer.first() + QLatin1String(": ") + r.err));
+    }
     QCOMPARE(listedContacts(f, QStringLiteral("Home")), 5);
     // A new log of another name is not held up.
     QCOMPARE(cli(f, {QStringLiteral("import"), folder.file(QStringLiteral("a.adi")), QStringLiteral("--log"), QStringLiteral("Away")}).code, 0);
