@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storage/ProgramFolder.h"
 #include "storage/StoreError.h"
 
 #include <QString>
@@ -21,6 +22,8 @@ struct CliContext
     QStringList args;
     QTextStream &out;
     QTextStream &err;
+
+    ProgramFolder programFolder() const { return ProgramFolder(folder); }
 
     // Removes "--name VALUE" (or "--name=VALUE") from args; a null string when absent.
     QString takeOption(const QString &name);

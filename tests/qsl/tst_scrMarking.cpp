@@ -1,11 +1,11 @@
 #include "ScriptedPrompts.h"
 #include "TestFolder.h"
 
-#include "adif/scrLoadADIF.h"
+#include "adif/ui/scrLoadADIF.h"
 #include "app/scrMain.h"
 #include "qsl/QslMarking.h"
-#include "qsl/scrMarkContacts.h"
-#include "qsl/scrSelectContacts.h"
+#include "qsl/ui/scrMarkContacts.h"
+#include "qsl/ui/scrSelectContacts.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DBGridModel.h"
 

@@ -1,5 +1,6 @@
-#include "qsl/scrMarkContacts.h"
+#include "qsl/ui/scrMarkContacts.h"
 
+#include "app/ProgramTables.h"
 #include "qsl/QslMarking.h"
 
 #include <QCalendarWidget>
@@ -187,11 +188,11 @@ void TfmMarkContacts::edEndDateChange()
         btnMarkDate->setEnabled(true);
 }
 
-void TfmMarkContacts::btnMarkAllClick() { QslMarking::markAll(fmMain().tbContacts); }
+void TfmMarkContacts::btnMarkAllClick() { QslMarking::markAll(tables().tbContacts); }
 
 void TfmMarkContacts::btnMarkDateClick()
 {
-    QslMarking::markDateRange(fmMain().tbContacts, edStartDate->pickedDate(), edEndDate->pickedDate());
+    QslMarking::markDateRange(tables().tbContacts, edStartDate->pickedDate(), edEndDate->pickedDate());
 }
 
 void TfmMarkContacts::BitBtn2Click() { close(); }

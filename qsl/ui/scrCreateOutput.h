@@ -15,4 +15,7 @@ public:
     QLineEdit *edReportName = nullptr;
     QLineEdit *edReportNameMulti = nullptr;
     QLineEdit *edQSOperLabel = nullptr;
+
+protected:
+    void FormShow() override;
 };

@@ -1,4 +1,6 @@
-#include "qsl/scrCreateOutput.h"
+#include "qsl/ui/scrCreateOutput.h"
+
+#include "app/SharedSettings.h"
 
 #include <QFormLayout>
 #include <QLineEdit>
@@ -12,4 +14,12 @@ TfmCreateOutput::TfmCreateOutput(TfmMain &main) : TfmForm(main, QStringLiteral("
     form->addRow(QStringLiteral("Report"), edReportName);
     form->addRow(QStringLiteral("Label report"), edReportNameMulti);
     form->addRow(QStringLiteral("QSOs per label"), edQSOperLabel);
+}
+
+void TfmCreateOutput::FormShow()
+{
+    // The current log's run settings, as they stand when the window opens.
+    edReportName->setText(settings().edReportName);
+    edReportNameMulti->setText(settings().edReportNameMulti);
+    edQSOperLabel->setText(settings().edQSOperLabel);
 }
