@@ -18,6 +18,7 @@
 #include "qsl/ui/scrCreateOutput.h"
 #include "qsl/ui/scrMarkContacts.h"
 #include "qsl/ui/scrSelectContacts.h"
+#include "report/ui/scrReportExplorer.h"
 #include "storage/Layouts.h"
 #include "storage/LookupList.h"
 #include "storage/LogSettings.h"
@@ -444,7 +445,7 @@ void TfmMain::btnSelectClick() { fmSelectContacts->show(); }
 
 void TfmMain::CreateOutput1Click()
 {
-    DynFilterEdit1->clear();
+    // The search box keeps its text, but the list is no longer narrowed by it.
     if (tbContacts.isOpen())
         tbContacts.setContainsFilter(ContactField::Call, QString());
     fmCreateOutput->show();
@@ -452,6 +453,8 @@ void TfmMain::CreateOutput1Click()
 
 void TfmMain::btnReportManagerClick()
 {
+    TfmReportExplorer explorer(tblItem, m_programFolder.path(), this);
+    explorer.exec();
 }
 
 void TfmMain::openDocument(const QString &name)

@@ -75,6 +75,8 @@ FieldDef parseDeclared(const QString &name, const QString &type)
     return {name, FieldType::Text, 0};
 }
 
+} // namespace
+
 QString cutToWidth(const QString &value, int width)
 {
     if (width <= 0 || value.size() <= width)
@@ -85,6 +87,8 @@ QString cutToWidth(const QString &value, int width)
         --cut;
     return value.left(cut);
 }
+
+namespace {
 
 // The store's upper() changes ASCII letters only; the test in memory must agree with it.
 QString asciiUpper(const QString &s)
