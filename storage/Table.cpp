@@ -270,7 +270,21 @@ QDate Field::asDate() const
 
 void Field::setAsDate(const QDate &value)
 {
-    m_table->setValue(m_index, value.isValid() ? value.toString(Qt::ISODate) : QString());
+    if (!value.isValid()) {
+        m_table->setValue(m_index, QString());
+        return;
+    }
+    int y = 0, m = 0, d = 0;
+    value.getDate(&y, &m, &d);
+    if (y < 0 || y > 9999) {
+        m_table->setValue(m_index, value.toString(Qt::ISODate));
+        return;
+    }
+    // yyyy-MM-dd written directly: an import formats a date for every contact.
+    const char16_t text[] = {char16_t(u'0' + y / 1000), char16_t(u'0' + y / 100 % 10), char16_t(u'0' + y / 10 % 10),
+                             char16_t(u'0' + y % 10), u'-', char16_t(u'0' + m / 10), char16_t(u'0' + m % 10), u'-',
+                             char16_t(u'0' + d / 10), char16_t(u'0' + d % 10)};
+    m_table->setValue(m_index, QString(reinterpret_cast<const QChar *>(text), 10));
 }
 
 bool Field::isNull() const
@@ -436,7 +450,7 @@ void Table::fail(const QString &what, int rc) const
 
 void Table::finalizeStatements()
 {
-    for (sqlite3_stmt **s : {&m_selectRow, &m_insert, &m_delete}) {
+    for (sqlite3_stmt **s : {&m_selectRow, &m_insert, &m_delete, &m_findKey}) {
         sqlite3_finalize(*s);
         *s = nullptr;
     }
@@ -446,6 +460,9 @@ void Table::finalizeStatements()
     sqlite3_finalize(m_selectBlock);
     m_selectBlock = nullptr;
     m_blockFields.clear();
+    m_copySource = nullptr;
+    m_copyNames.clear();
+    m_copyMap.clear();
     m_ahead.clear();
     m_deferred.clear();
     m_lastDeferred = -1;
@@ -880,7 +897,12 @@ QStringList Table::indexFieldNames() const
 
 QString Table::selectIdsSql() const
 {
-    QString sql = QStringLiteral("SELECT rowid FROM ") + quoted(m_storedName);
+    return selectWalkSql(QStringLiteral("rowid"));
+}
+
+QString Table::selectWalkSql(const QString &columns) const
+{
+    QString sql = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + quoted(m_storedName);
     QStringList where;
     for (const auto &term : m_filterTerms)
         where << quoted(m_storedColumns.at(term.first)) + QLatin1String(" IS ?");
@@ -953,6 +975,10 @@ int Table::resolveCurrent() const
     m_current = ids.indexOf(m_currentId);
     if (m_current < 0 && m_partial)
         completeCurrent();
+    if (m_current < 0 && m_state == State::Insert && m_beforeInsertPartial) {
+        loadValues(m_currentId, m_valuesBeforeInsert);
+        m_beforeInsertPartial = false;
+    }
     if (m_current < 0 && !ids.empty())
         m_current = std::min(orderedPosition(m_state == State::Insert ? m_valuesBeforeInsert : m_values, m_currentId),
                              int(ids.size()) - 1);
@@ -1228,8 +1254,10 @@ void Table::append()
     // it can still be placed when the walk is next needed.
     if (!m_rowsStale)
         resolveCurrent();
-    if (m_partial)
-        completeCurrent();
+    // A record read only in part (a lookup that asked whether it is there) is not read
+    // whole here: its values are needed only to place it while the new one is pending.
+    m_beforeInsertPartial = m_partial;
+    m_partial = false;
     m_valuesBeforeInsert = m_values;
     m_values = QVector<QString>(m_fields.size());
     for (int i = 0; i < m_fields.size(); ++i)
@@ -1605,12 +1633,27 @@ Field Table::fieldByName(const QString &name)
 
 void Table::copyFieldsFrom(Table &source)
 {
+    // A merge copies from one source record after the other: the fields are matched by
+    // name once per source layout. The source record is read whole without adding its
+    // fields to what its walk reads ahead, so records not copied stay cheap to pass.
     if (source.m_partial)
         source.completeCurrent();
+    bool sameLayout = m_copySource == &source && m_copyNames.size() == source.m_fields.size();
+    for (int i = 0; sameLayout && i < source.m_fields.size(); ++i)
+        sameLayout = m_copyNames.at(i) == source.m_fields.at(i).name;
+    if (!sameLayout) {
+        m_copySource = &source;
+        m_copyNames.clear();
+        m_copyMap.clear();
+        for (const FieldDef &f : std::as_const(source.m_fields)) {
+            m_copyNames << f.name;
+            m_copyMap << findField(f.name).index();
+        }
+    }
     for (int i = 0; i < source.fieldCount(); ++i) {
-        Field target = findField(source.m_fields.at(i).name);
-        if (!target.isValid())
+        if (m_copyMap.at(i) < 0)
             continue;
+        Field target(this, m_copyMap.at(i));
         const QString &v = source.m_values.at(i);
         if (target.type() == FieldType::Date || source.m_fields.at(i).type == FieldType::Date)
             target.setAsString(v.isNull() ? QString() : v);
@@ -1624,42 +1667,57 @@ bool Table::findKey(const QStringList &values)
     checkOpen("find a key");
     checkBrowseMode();
     flushDeferred();
-    const IndexDef *primary = nullptr;
-    for (const IndexDef &d : m_indexes)
-        if (d.primary)
-            primary = &d;
-    if (!primary)
-        fail(QStringLiteral("Table has no primary key"));
-    QString sql = QStringLiteral("SELECT rowid FROM ") + quoted(m_storedName) + QLatin1String(" WHERE ");
-    QStringList terms;
-    QVector<QString> binds;
-    for (qsizetype k = 0; k < primary->fields.size() && k < values.size(); ++k) {
-        const int i = m_fieldIndex.value(primary->fields[k].toLower(), -1);
-        if (i < 0)
-            fail(QStringLiteral("Key field '%1' is not a field of the table").arg(primary->fields[k]));
+    // A merge looks up every contact of another log: the statement is made once and kept
+    // until the filters change. Fewer values than key fields look up by the first ones.
+    if (m_findKey && m_findKeyUsed != std::min(values.size(), m_findKeyFields.size())) {
+        sqlite3_finalize(m_findKey);
+        m_findKey = nullptr;
+    }
+    if (!m_findKey) {
+        const IndexDef *primary = nullptr;
+        for (const IndexDef &d : m_indexes)
+            if (d.primary)
+                primary = &d;
+        if (!primary)
+            fail(QStringLiteral("Table has no primary key"));
+        QStringList terms;
+        QVector<int> keyFields;
+        for (const QString &name : primary->fields) {
+            const int i = m_fieldIndex.value(name.toLower(), -1);
+            if (i < 0)
+                fail(QStringLiteral("Key field '%1' is not a field of the table").arg(name));
+            if (keyFields.size() < values.size())
+                terms << quoted(m_storedColumns.at(i)) + QLatin1String(" IS ?");
+            keyFields << i;
+        }
+        for (const auto &term : m_filterTerms)
+            terms << quoted(m_storedColumns.at(term.first)) + QLatin1String(" IS ?");
+        if (m_containsField >= 0 && !m_containsText.isEmpty())
+            terms << containsSql(quoted(m_storedColumns.at(m_containsField)), m_containsCase);
+        m_findKey = prepare(QStringLiteral("SELECT rowid FROM ") + quoted(m_storedName) + QLatin1String(" WHERE ")
+                            + terms.join(QLatin1String(" AND ")) + QLatin1String(" LIMIT 1"));
+        m_findKeyFields = keyFields;
+        m_findKeyUsed = std::min(values.size(), keyFields.size());
+    }
+    sqlite3_stmt *stmt = m_findKey;
+    sqlite3_reset(stmt);
+    int b = 1;
+    for (qsizetype k = 0; k < m_findKeyUsed; ++k) {
+        const int i = m_findKeyFields.at(k);
         QString v = values[k];
         if (m_fields.at(i).type == FieldType::Date && v.trimmed().isEmpty())
             v = QString();
         else if (m_fields.at(i).type != FieldType::Date)
             v = cutToWidth(v, m_fields.at(i).width);
-        terms << quoted(m_storedColumns.at(i)) + QLatin1String(" IS ?");
-        binds << v;
+        bindText(stmt, b++, v);
     }
-    for (const auto &term : m_filterTerms) {
-        terms << quoted(m_storedColumns.at(term.first)) + QLatin1String(" IS ?");
-        binds << (m_fields.at(term.first).type == FieldType::Date && term.second.isEmpty() ? QString() : term.second);
-    }
-    if (m_containsField >= 0 && !m_containsText.isEmpty()) {
-        terms << containsSql(quoted(m_storedColumns.at(m_containsField)), m_containsCase);
-        binds << containsArgument(m_containsText, m_containsCase);
-    }
-    sql += terms.join(QLatin1String(" AND ")) + QLatin1String(" LIMIT 1");
-    sqlite3_stmt *stmt = prepare(sql);
-    for (int b = 0; b < binds.size(); ++b)
-        bindText(stmt, b + 1, binds[b]);
+    for (const auto &term : m_filterTerms)
+        bindText(stmt, b++, m_fields.at(term.first).type == FieldType::Date && term.second.isEmpty() ? QString() : term.second);
+    if (m_containsField >= 0 && !m_containsText.isEmpty())
+        bindText(stmt, b++, containsArgument(m_containsText, m_containsCase));
     const int rc = sqlite3_step(stmt);
     const qint64 id = rc == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
-    sqlite3_finalize(stmt);
+    sqlite3_reset(stmt);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         fail(QString(), rc);
     if (id < 0)
@@ -1667,9 +1725,19 @@ bool Table::findKey(const QStringList &values)
     // The row in the walk is found only when the walk needs it.
     m_currentId = id;
     m_currentResolved = false;
-    m_partial = false;
     m_unreadOriginals.clear();
-    loadValues(id, m_values);
+    if (m_transactionDepth > 0 && m_selectRow) {
+        // Inside bulk work a lookup often only asks whether the record is there: its
+        // fields are read when first used.
+        m_values = QVector<QString>(m_fields.size());
+        if (m_noFields.size() != m_fields.size())
+            m_noFields = QVector<bool>(m_fields.size(), false);
+        m_loadedFields = m_noFields;
+        m_partial = true;
+    } else {
+        m_partial = false;
+        loadValues(id, m_values);
+    }
     m_bof = m_eof = false;
     notifyCurrent();
     return true;
@@ -1712,6 +1780,8 @@ void Table::setFilter(const QString &expression)
 // The row set changed: the walk is read again and starts at its first record.
 void Table::restartWalk()
 {
+    sqlite3_finalize(m_findKey); // the lookup holds the filters
+    m_findKey = nullptr;
     m_rowsStale = true;
     m_currentId = -1;
     m_currentResolved = false;
@@ -1834,6 +1904,51 @@ QVector<QString> Table::readRow(int row) const
     return values;
 }
 
+void Table::readWalk(const QVector<int> &fields, const std::function<void(const QByteArrayView *values)> &row)
+{
+    checkOpen("read the records");
+    checkBrowseMode();
+    flushDeferred();
+    QStringList cols;
+    for (int f : fields)
+        cols << quoted(m_storedColumns.at(f));
+    if (cols.isEmpty())
+        cols << QStringLiteral("rowid");
+    sqlite3_stmt *stmt = prepare(selectWalkSql(cols.join(QLatin1Char(','))));
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> finalizer(stmt, sqlite3_finalize);
+    bindFilter(stmt, 1);
+    const int n = int(fields.size());
+    std::vector<QByteArrayView> values(size_t(n) + 1);
+    std::vector<QByteArray> decoded(static_cast<size_t>(n));
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        for (int i = 0; i < n; ++i) {
+            if (sqlite3_column_type(stmt, i) == SQLITE_NULL) {
+                values[size_t(i)] = QByteArrayView();
+                continue;
+            }
+            const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, i));
+            const int size = sqlite3_column_bytes(stmt, i);
+            QByteArrayView v(size ? data : "", size);
+            // Bytes that are no valid UTF-8 read as the field's text would: the same
+            // replacement characters.
+            for (const char c : v) {
+                if (uchar(c) >= 0x80) {
+                    QByteArray &text = decoded[size_t(i)];
+                    text = QString::fromUtf8(v).toUtf8();
+                    if (text != v)
+                        v = text;
+                    break;
+                }
+            }
+            values[size_t(i)] = v;
+        }
+        row(values.data());
+    }
+    if (rc != SQLITE_DONE)
+        fail(QString(), rc);
+}
+
 Table::Bookmark Table::rowBookmark(int row) const
 {
     const RowIds &ids = rowIds();
@@ -1953,6 +2068,15 @@ void Table::rollbackTransaction()
         return;
     }
     m_transactionDepth = 0;
+    // A pending record goes with the transaction; the rollback must not throw, as a
+    // transaction guard's destructor calls it.
+    if (m_state == State::Edit || m_state == State::Insert) {
+        try {
+            cancel();
+        } catch (...) {
+            setState(State::Browse);
+        }
+    }
     m_deferred.clear();
     m_deferredGroup.clear();
     m_deferredRow.clear();
@@ -1963,9 +2087,14 @@ void Table::rollbackTransaction()
     if (!sqlite3_get_autocommit(m_db))
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_exec(m_db, "PRAGMA cache_size=-2000", nullptr, nullptr, nullptr);
-    m_rowsStale = true;
-    m_currentResolved = false;
-    notifyReset();
+    // The walk starts again from the store's first record: the current one may have been
+    // added by the transaction and be gone.
+    try {
+        restartWalk();
+    } catch (...) {
+        m_rowsStale = true;
+        m_currentResolved = false;
+    }
 }
 
 BulkTransaction::~BulkTransaction()

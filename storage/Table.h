@@ -150,6 +150,12 @@ public:
     Bookmark rowBookmark(int row) const;
     int rowOfBookmark(Bookmark bookmark) const; // -1 when not in the walk
 
+    // Reads the records of the walk in its order with one statement, without moving the
+    // cursor: row(values) for each, values[i] the stored UTF-8 of fields[i] (a null view
+    // for a blank date), valid during the call. A pending record is posted first. For
+    // whole-log reads whose output is bytes anyway.
+    void readWalk(const QVector<int> &fields, const std::function<void(const QByteArrayView *values)> &row);
+
     // Re-reads the walk from the store, keeping the current record where it still is.
     void refresh();
 
@@ -205,6 +211,7 @@ private:
     int compareOrder(const QVector<QString> &a, qint64 rowA, const QVector<QString> &b, qint64 rowB) const;
     bool orderValuesEqual(const QVector<QString> &a, const QVector<QString> &b) const;
     QString selectIdsSql() const;
+    QString selectWalkSql(const QString &columns) const;
     void bindFilter(sqlite3_stmt *stmt, int first) const;
     void notifyReset();
     void notifyCurrent();
@@ -260,6 +267,12 @@ private:
     QVector<bool> m_keyFields;                   // fields of the primary key
     mutable sqlite3_stmt *m_insert = nullptr;
     mutable sqlite3_stmt *m_delete = nullptr;
+    sqlite3_stmt *m_findKey = nullptr;
+    QVector<int> m_findKeyFields; // the primary key's fields
+    qsizetype m_findKeyUsed = 0;  // how many of them m_findKey compares
+    const Table *m_copySource = nullptr; // copyFieldsFrom: the source's field names and
+    QStringList m_copyNames;              // the index of the same-named field here
+    QVector<int> m_copyMap;
 
     std::unique_ptr<RowIds> m_rows;
     mutable bool m_rowsStale = true;
@@ -277,7 +290,8 @@ private:
     mutable bool m_partial = false;
     mutable QVector<bool> m_loadedFields; // while partial
     mutable QVector<int> m_unreadOriginals; // fields written without being read: stored as changed
-    QVector<QString> m_valuesBeforeInsert; // the current record while a new one is pending
+    mutable QVector<QString> m_valuesBeforeInsert; // the current record while a new one is pending
+    mutable bool m_beforeInsertPartial = false;    // ... read only in part: read when needed
 
     QString m_filterText;
     std::vector<std::pair<int, QString>> m_filterTerms; // seen field, text
