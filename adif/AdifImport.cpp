@@ -2,6 +2,7 @@
 
 #include "adif/AdifTagWalker.h"
 #include "adif/AdifText.h"
+#include "storage/Layouts.h"
 #include "storage/Table.h"
 
 #include <QDate>
@@ -218,13 +219,13 @@ void AdifImport::read(Table &contacts)
     fields.reserve(std::size(mappings));
     for (const Mapping &m : mappings)
         fields.push_back(contacts.fieldByName(QLatin1String(m.field)));
-    Field call = contacts.fieldByName(QStringLiteral("Call"));
-    Field country = contacts.fieldByName(QStringLiteral("Country"));
-    Field contestId = contacts.fieldByName(QStringLiteral("Contest_id"));
-    Field qsoDate = contacts.fieldByName(QStringLiteral("Qso_date"));
-    Field qsoDateRaw = contacts.fieldByName(QStringLiteral("QSO_date_Raw"));
-    Field callUsed = contacts.fieldByName(QStringLiteral("CallUsed"));
-    Field location = contacts.fieldByName(QStringLiteral("Location"));
+    Field call = contacts.fieldByName(ContactField::Call);
+    Field country = contacts.fieldByName(ContactField::Country);
+    Field contestId = contacts.fieldByName(ContactField::ContestId);
+    Field qsoDate = contacts.fieldByName(ContactField::QsoDate);
+    Field qsoDateRaw = contacts.fieldByName(ContactField::QsoDateRaw);
+    Field callUsed = contacts.fieldByName(ContactField::CallUsed);
+    Field location = contacts.fieldByName(ContactField::Location);
     const int callMapping = findMapping("CALL");
     const QString stampCallUsed = m_options.callUsed.toUpper();
 

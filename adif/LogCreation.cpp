@@ -3,7 +3,7 @@
 #include "adif/AdifImport.h"
 #include "storage/Layouts.h"
 #include "storage/LogLock.h"
-#include "storage/ProfileFile.h"
+#include "storage/LogSettings.h"
 #include "storage/StoreError.h"
 #include "storage/Table.h"
 #include "storage/TableNames.h"
@@ -62,7 +62,7 @@ bool logTableExists(const QString &programFolder, const QString &logName)
 bool logExists(const QString &programFolder, const QString &logName)
 {
     return logTableExists(programFolder, logName)
-        || QFileInfo(programFolder + logName + QStringLiteral(".ini")).isFile();
+        || QFileInfo(LogSettings(ProgramFolder(programFolder), logName).path()).isFile();
 }
 
 void createLogTable(const NewLog &log)
@@ -78,12 +78,7 @@ void createLogTable(const NewLog &log)
 
 void writeLogSettings(const NewLog &log)
 {
-    const ProfileFile settings(log.programFolder + log.logName + QStringLiteral(".ini"));
-    const QString section = QStringLiteral("Settings");
-    settings.writeString(section, QStringLiteral("Log Name"), log.logName);
-    settings.writeString(section, QStringLiteral("Description"), log.description);
-    settings.writeString(section, QStringLiteral("ADIF File"), log.adifFile);
-    settings.writeString(section, QStringLiteral("Location"), log.location);
+    LogSettings(ProgramFolder(log.programFolder), log.logName).writeCreation(log.logName, log.description, log.adifFile, log.location);
 }
 
 QString logNameArgumentProblem(const QString &text)

@@ -1,5 +1,7 @@
 #include "adif/LogExport.h"
 
+#include "KestriloVersion.h"
+#include "storage/Layouts.h"
 #include "storage/Table.h"
 
 #include <array>
@@ -11,13 +13,12 @@ const QString LogExport::CaptionDone = QStringLiteral("Done ");
 namespace {
 
 const char *const ProgramName = "Kestrilo";
-const char *const ProgramVersion = "2.09";
 
 enum class Conversion { None, Date, Time, Memo };
 
 struct Mapping
 {
-    const char *field;
+    const QString *field;
     AdifField adif;
     Conversion conversion;
 };
@@ -26,27 +27,27 @@ using F = AdifField;
 using C = Conversion;
 
 const Mapping mappings[] = {
-    {"Call", F::Call, C::None}, {"Qso_date", F::QsoDate, C::Date},
-    {"Time_on", F::TimeOn, C::Time}, {"Address", F::Address, C::Memo},
-    {"Age", F::Age, C::None}, {"Arrl_sect", F::ArrlSect, C::None},
-    {"Band", F::Band, C::None}, {"Country", F::Country, C::None},
-    {"Comment", F::Comment, C::None}, {"Cont", F::Cont, C::None},
-    {"Contest_id", F::ContestId, C::None}, {"Cqz", F::Cqz, C::None},
-    {"Dxcc", F::Dxcc, C::None}, {"Freq", F::Freq, C::None},
-    {"Gridsquare", F::Gridsquare, C::None}, {"Iota", F::Iota, C::None},
-    {"Ituz", F::Ituz, C::None}, {"Mode", F::Mode, C::None},
-    {"Name", F::Name, C::None}, {"Notes", F::Notes, C::Memo},
-    {"Operator", F::Operator, C::None}, {"Pfx", F::Pfx, C::None},
-    {"Prop_mode", F::PropMode, C::None}, {"Qslmsg", F::Qslmsg, C::Memo},
-    {"Qslrdate", F::Qslrdate, C::Date}, {"Qslsdate", F::Qslsdate, C::Date},
-    {"Qsl_rcvd", F::QslRcvd, C::None}, {"Qsl_sent", F::QslSent, C::None},
-    {"Qsl_Via", F::QslVia, C::None}, {"Qth", F::Qth, C::None},
-    {"Rst_rcvd", F::RstRcvd, C::None}, {"Rst_sent", F::RstSent, C::None},
-    {"Rx_pwr", F::RxPwr, C::None}, {"Sat_mode", F::SatMode, C::None},
-    {"Sat_name", F::SatName, C::None}, {"Srx", F::Srx, C::None},
-    {"State", F::State, C::None}, {"Stx", F::Stx, C::None},
-    {"Ten_ten", F::TenTen, C::None}, {"Time_off", F::TimeOff, C::None},
-    {"Tx_pwr", F::TxPwr, C::None}, {"Ve_prov", F::VeProv, C::None},
+    {&ContactField::Call, F::Call, C::None}, {&ContactField::QsoDate, F::QsoDate, C::Date},
+    {&ContactField::TimeOn, F::TimeOn, C::Time}, {&ContactField::Address, F::Address, C::Memo},
+    {&ContactField::Age, F::Age, C::None}, {&ContactField::ArrlSect, F::ArrlSect, C::None},
+    {&ContactField::Band, F::Band, C::None}, {&ContactField::Country, F::Country, C::None},
+    {&ContactField::Comment, F::Comment, C::None}, {&ContactField::Cont, F::Cont, C::None},
+    {&ContactField::ContestId, F::ContestId, C::None}, {&ContactField::Cqz, F::Cqz, C::None},
+    {&ContactField::Dxcc, F::Dxcc, C::None}, {&ContactField::Freq, F::Freq, C::None},
+    {&ContactField::Gridsquare, F::Gridsquare, C::None}, {&ContactField::Iota, F::Iota, C::None},
+    {&ContactField::Ituz, F::Ituz, C::None}, {&ContactField::Mode, F::Mode, C::None},
+    {&ContactField::Name, F::Name, C::None}, {&ContactField::Notes, F::Notes, C::Memo},
+    {&ContactField::Operator, F::Operator, C::None}, {&ContactField::Pfx, F::Pfx, C::None},
+    {&ContactField::PropMode, F::PropMode, C::None}, {&ContactField::Qslmsg, F::Qslmsg, C::Memo},
+    {&ContactField::Qslrdate, F::Qslrdate, C::Date}, {&ContactField::Qslsdate, F::Qslsdate, C::Date},
+    {&ContactField::QslRcvd, F::QslRcvd, C::None}, {&ContactField::QslSent, F::QslSent, C::None},
+    {&ContactField::QslVia, F::QslVia, C::None}, {&ContactField::Qth, F::Qth, C::None},
+    {&ContactField::RstRcvd, F::RstRcvd, C::None}, {&ContactField::RstSent, F::RstSent, C::None},
+    {&ContactField::RxPwr, F::RxPwr, C::None}, {&ContactField::SatMode, F::SatMode, C::None},
+    {&ContactField::SatName, F::SatName, C::None}, {&ContactField::Srx, F::Srx, C::None},
+    {&ContactField::State, F::State, C::None}, {&ContactField::Stx, F::Stx, C::None},
+    {&ContactField::TenTen, F::TenTen, C::None}, {&ContactField::TimeOff, F::TimeOff, C::None},
+    {&ContactField::TxPwr, F::TxPwr, C::None}, {&ContactField::VeProv, F::VeProv, C::None},
 };
 static_assert(std::size(mappings) == 42);
 
@@ -69,7 +70,7 @@ AdifFieldSet LogExport::contactFieldSet()
 QStringList LogExport::headerLines(const QDateTime &writtenAt)
 {
     const QString program = QLatin1String(ProgramName);
-    const QString version = QLatin1String(ProgramVersion);
+    const QString version = QLatin1String(KestriloVersion);
     const QDateTime utc = writtenAt.toUTC();
     const QString stamp = utc.toString(QStringLiteral("yyyyMMdd HHmmss"));
     return {
@@ -122,7 +123,7 @@ int LogExport::run(Table &log, const QString &fileName)
     QVector<int> fields;
     fields.reserve(qsizetype(std::size(mappings)));
     for (const Mapping &m : mappings)
-        fields << log.fieldByName(QLatin1String(m.field)).index();
+        fields << log.fieldByName(*m.field).index();
 
     // The main list is not repainted meanwhile; the walk is read past the cursor, which
     // stays on its record.

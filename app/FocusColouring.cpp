@@ -1,12 +1,16 @@
 #include "app/FocusColouring.h"
 
-#include "app/scrMain.h"
+#include "app/ErrorReporting.h"
+#include "app/SharedSettings.h"
 #include "widgets/FieldColours.h"
 
 #include <QFocusEvent>
 #include <QWidget>
 
-FocusColouring::FocusColouring(TfmMain &main, QObject *parent) : QObject(parent), m_main(main) {}
+FocusColouring::FocusColouring(Prompts &prompts, const SharedSettings &settings, QWidget *parent)
+    : QObject(parent), m_prompts(prompts), m_settings(settings)
+{
+}
 
 void FocusColouring::add(QWidget *field)
 {
@@ -30,10 +34,10 @@ bool FocusColouring::eventFilter(QObject *watched, QEvent *event)
         auto *field = static_cast<QWidget *>(watched);
         if (event->type() == QEvent::FocusIn && !m_entered.contains(field)) {
             m_entered.insert(field);
-            m_main.guard([&] { entered(field); });
+            guarded(m_prompts, static_cast<QWidget *>(parent()), [&] { entered(field); });
         } else if (event->type() == QEvent::FocusOut && !windowChange) {
             m_entered.remove(field);
-            m_main.guard([&] { left(field); });
+            guarded(m_prompts, static_cast<QWidget *>(parent()), [&] { left(field); });
         }
     }
     return QObject::eventFilter(watched, event);
@@ -41,8 +45,8 @@ bool FocusColouring::eventFilter(QObject *watched, QEvent *event)
 
 void FocusColouring::entered(QWidget *field)
 {
-    const QColor background = FieldColours::fromText(m_main.lnHighColor);
-    const QColor text = FieldColours::fromText(m_main.lnHighFontColor);
+    const QColor background = FieldColours::fromText(m_settings.lnHighColor);
+    const QColor text = FieldColours::fromText(m_settings.lnHighFontColor);
     FieldColours::apply(field, background, text);
 }
 
@@ -52,7 +56,7 @@ void FocusColouring::left(QWidget *field)
         FieldColours::apply(field, FieldColours::fromValue(0x80000005), Qt::black);
         return;
     }
-    const QColor background = FieldColours::fromText(m_main.lnNormalColor);
-    const QColor text = FieldColours::fromText(m_main.lnNormalFontColor);
+    const QColor background = FieldColours::fromText(m_settings.lnNormalColor);
+    const QColor text = FieldColours::fromText(m_settings.lnNormalFontColor);
     FieldColours::apply(field, background, text);
 }

@@ -3,18 +3,20 @@
 #include <QObject>
 #include <QSet>
 
-class TfmMain;
+class Prompts;
 class QWidget;
+struct SharedSettings;
 
 // Colours the input fields of a window as the keyboard focus enters and leaves them,
-// from the main window's colour settings, read afresh at every change of focus so a
+// from the shared colour settings, read afresh at every change of focus so a
 // colour chosen in the Options window applies from the next field entered.
 class FocusColouring : public QObject
 {
     Q_OBJECT
 
 public:
-    FocusColouring(TfmMain &main, QObject *parent);
+    // An error while colouring is reported over the window (parent).
+    FocusColouring(Prompts &prompts, const SharedSettings &settings, QWidget *parent);
 
     void add(QWidget *field);
     // Leaving this field gives the desktop's window colour and black text instead.
@@ -27,7 +29,8 @@ private:
     void entered(QWidget *field);
     void left(QWidget *field);
 
-    TfmMain &m_main;
+    Prompts &m_prompts;
+    const SharedSettings &m_settings;
     QSet<QObject *> m_plainExit;
     QSet<QObject *> m_entered; // the field that has the focus, while it has it
 };

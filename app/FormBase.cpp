@@ -1,10 +1,14 @@
 #include "app/FormBase.h"
 
+#include "app/scrMain.h"
+
 #include <QEvent>
 #include <QPushButton>
+#include <QShowEvent>
 
 TfmForm::TfmForm(TfmMain &main, const QString &caption, QWidget *parent)
-    : QDialog(parent ? parent : &main), m_main(main)
+    : QDialog(parent ? parent : &main), m_main(main), m_prompts(main.prompts()), m_tables(main), m_settings(main),
+      m_folder(main.programFolder())
 {
     setWindowTitle(caption);
     setObjectName(QString::fromLatin1(metaObject()->className()));
@@ -24,5 +28,7 @@ void TfmForm::showEvent(QShowEvent *event)
     for (QPushButton *button : findChildren<QPushButton *>())
         if (!button->isDefault())
             button->setAutoDefault(false);
+    if (!event->spontaneous())
+        guard([this] { FormShow(); });
     QDialog::showEvent(event);
 }

@@ -1,5 +1,6 @@
 #include "app/KestriloApplication.h"
 
+#include "KestriloVersion.h"
 #include "app/ErrorReporting.h"
 #include "app/scrAbout.h"
 #include "app/scrMain.h"
@@ -7,7 +8,7 @@
 KestriloApplication::KestriloApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Kestrilo"));
-    setApplicationVersion(QStringLiteral("2.09"));
+    setApplicationVersion(QString::fromLatin1(KestriloVersion));
 }
 
 bool KestriloApplication::notify(QObject *receiver, QEvent *event)

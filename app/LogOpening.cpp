@@ -1,8 +1,8 @@
 #include "app/LogOpening.h"
 
 #include "app/scrMain.h"
+#include "storage/CurrentLog.h"
 #include "storage/LogLock.h"
-#include "storage/ProfileFile.h"
 #include "storage/TableNames.h"
 
 #include <QTimer>
@@ -45,12 +45,13 @@ private:
 
 void makeLogCurrent(TfmMain &main, const QString &logName)
 {
+    const CurrentLog current = CurrentLog::of(main.programFolder(), logName);
     Table &table = main.tbContacts;
     table.close();
     // The lock goes now, not at the next turn of the event loop: this program may be about
     // to replace the log it just closed.
     OpenLogLock::dropAll(table);
-    table.setTableName(TableNames::tableOfLog(logName));
+    table.setTableName(current.tableName);
     // The order in force carries over only to a log whose table has its index (the index
     // rebuild adds "call" to one log alone); any other log opens in primary-key order.
     const QString order = table.indexName();
@@ -66,14 +67,14 @@ void makeLogCurrent(TfmMain &main, const QString &logName)
         if (std::any_of(indexes.cbegin(), indexes.cend(), [&](const IndexDef &d) { return d.name.compare(order, Qt::CaseInsensitive) == 0; }))
             table.setIndexName(order);
     }
-    main.edActiveFile = logName;
-    main.loadLogSettings(logName);
+    main.edActiveFile = current.logName;
+    main.setReport(current.report);
 }
 
 void openCurrentLog(TfmMain &main)
 {
     // A log another program is replacing is not opened; a log open here is not replaced.
-    auto *lock = new OpenLogLock(main.tbContacts, main.programFolder(), TableNames::logNameOfTable(main.tbContacts.tableName()));
+    auto *lock = new OpenLogLock(main.tbContacts, main.programFolder().path(), TableNames::logNameOfTable(main.tbContacts.tableName()));
     try {
         main.tbContacts.open();
     } catch (...) {
@@ -91,8 +92,7 @@ void closeOpenLog(TfmMain &main)
 void openLog(TfmMain &main, const QString &logName)
 {
     makeLogCurrent(main, logName);
-    const ProfileFile settings(main.programFolder() + logName + QStringLiteral(".ini"));
-    main.setStatusText(QStringLiteral("Open Database: ") + settings.readString(QStringLiteral("Settings"), QStringLiteral("Log Name")));
+    main.setStatusText(QStringLiteral("Open Database: ") + LogSettings(main.programFolder(), logName).logName());
 }
 
 void indexCurrentTable(TfmMain &main)

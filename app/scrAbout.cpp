@@ -1,5 +1,6 @@
 #include "app/scrAbout.h"
 
+#include "KestriloVersion.h"
 #include "app/ProgramPicture.h"
 
 #include <QGuiApplication>
@@ -57,11 +58,12 @@ TfmSplashScreen::TfmSplashScreen() : QWidget(nullptr, Qt::SplashScreen | Qt::Fra
     auto *picture = new QLabel(this);
     picture->setGeometry(rect());
     picture->setPixmap(programPicture(size()));
-    const char *lines[] = {"Kestrilo", "Version 2.09", "February 4, 2020"};
+    const QString lines[] = {QStringLiteral("Kestrilo"), QStringLiteral("Version ") + QLatin1String(KestriloVersion),
+                             QStringLiteral("February 4, 2020")};
     int y = 220;
-    for (const char *line : lines) {
-        auto *label = new QLabel(QString::fromLatin1(line), this);
-        QFont f(QStringLiteral("Arial"), line == lines[0] ? 22 : 12);
+    for (const QString &line : lines) {
+        auto *label = new QLabel(line, this);
+        QFont f(QStringLiteral("Arial"), &line == &lines[0] ? 22 : 12);
         f.setBold(true);
         f.setItalic(true);
         label->setFont(f);

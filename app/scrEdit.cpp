@@ -2,7 +2,11 @@
 
 #include "app/FocusColouring.h"
 #include "app/Prompts.h"
-#include "callsign/scrGetQRZ.h"
+#include "app/ProgramTables.h"
+#include "app/SharedSettings.h"
+#include "app/scrMain.h"
+#include "callsign/ui/scrGetQRZ.h"
+#include "storage/Layouts.h"
 #include "widgets/DBComboBox.h"
 #include "widgets/DBDateEdit.h"
 #include "widgets/DBEdit.h"
@@ -49,7 +53,7 @@ TfmEdit::TfmEdit(TfmMain &main) : TfmForm(main, QStringLiteral("Edit Contacts"))
 {
     move(351, 189);
     resize(771, 626);
-    m_colouring = new FocusColouring(main, this);
+    m_colouring = new FocusColouring(prompts(), settings(), this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -57,7 +61,7 @@ TfmEdit::TfmEdit(TfmMain &main) : TfmForm(main, QStringLiteral("Edit Contacts"))
     wwDBNavigator1 = named<DBNavigator>(this, "wwDBNavigator1");
     wwDBNavigator1->button(DBNavigator::Close)->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     wwDBNavigator1->setConfirmDelete([this] {
-        return fmMain().prompts().confirm(this, QStringLiteral("Confirm"), QStringLiteral("Delete record?"), false);
+        return prompts().confirm(this, QStringLiteral("Confirm"), QStringLiteral("Delete record?"), false);
     });
     connect(wwDBNavigator1, &DBNavigator::buttonClicked, this,
             [this](DBNavigator::Button b) { guard([&] { wwDBNavigator1ButtonClick(b); }); });
@@ -72,7 +76,7 @@ TfmEdit::TfmEdit(TfmMain &main) : TfmForm(main, QStringLiteral("Edit Contacts"))
     buildContactTab(contact);
     buildOtherTab(other);
 
-    wwDBNavigator1->setDataSource(main.dsContacts);
+    wwDBNavigator1->setDataSource(tables().dsContacts);
 
     // Tab order, and which fields take the focus colours.
     for (qsizetype i = 1; i < m_tabOrder.size(); ++i)
@@ -97,7 +101,7 @@ void TfmEdit::bind(QWidget *control, const QString &field)
     else if (auto *d = qobject_cast<DBDateEdit *>(control))
         link = d->link();
     link->setFieldName(field);
-    link->setDataSource(fmMain().dsContacts);
+    link->setDataSource(tables().dsContacts);
     connect(link, &FieldLink::written, this, [this] { guard([this] { keepRawDateInStep(); }); });
     m_tabOrder << control;
 }
@@ -130,7 +134,7 @@ void TfmEdit::buildContactTab(QWidget *page)
     fldAddress = named<DBMemo>(page, "fldAddress");
     fldAddress->setFixedHeight(64);
     left->addRow(QStringLiteral("Address:"), fldAddress);
-    bind(fldAddress, QStringLiteral("Address"));
+    bind(fldAddress, ContactField::Address);
     edit(fldCounty, "fldCounty", "County:", "Country", 0);
     edit(fldCont, "fldCont", "Continent:", "Cont", 0);
     edit(fldQTH, "fldQTH", "Qth:", "Qth", 0);
@@ -148,7 +152,7 @@ void TfmEdit::buildContactTab(QWidget *page)
     fldMessage->setFixedHeight(60);
     qsl->addWidget(new QLabel(QStringLiteral("QSL Message:"), grpQSL), 0, 0, Qt::AlignTop);
     qsl->addWidget(fldMessage, 0, 1, 1, 4);
-    bind(fldMessage, QStringLiteral("Qslmsg"));
+    bind(fldMessage, ContactField::Qslmsg);
     const auto qslEdit = [&](DBEdit *&member, const char *name, const char *label, const char *field, int width, int row,
                              int column) {
         member = named<DBEdit>(grpQSL, name);
@@ -203,7 +207,7 @@ void TfmEdit::buildContactTab(QWidget *page)
     fldNotes = named<DBMemo>(grpNotes, "fldNotes");
     fldNotes->setMinimumHeight(60);
     notes->addWidget(fldNotes);
-    bind(fldNotes, QStringLiteral("Notes"));
+    bind(fldNotes, ContactField::Notes);
     right->addWidget(grpNotes, 1);
 
     auto *dateRow = new QHBoxLayout;
@@ -214,7 +218,7 @@ void TfmEdit::buildContactTab(QWidget *page)
     dateRow->addWidget(dateCaption);
     dateRow->addWidget(fldQSODate);
     dateRow->addStretch(1);
-    bind(fldQSODate, QStringLiteral("Qso_date"));
+    bind(fldQSODate, ContactField::QsoDate);
     right->addLayout(dateRow);
     columns->addLayout(right, 1);
 }
@@ -259,14 +263,32 @@ void TfmEdit::keepRawDateInStep()
 {
     // The date-range marking compares QSO_date_Raw, so it must follow every date the
     // editor stores, as the import keeps it.
-    Table &t = fmMain().tbContacts;
+    Table &t = tables().tbContacts;
     if (!t.isOpen() || (t.state() != Table::State::Edit && t.state() != Table::State::Insert))
         return;
-    const Field date = t.fieldByName(QStringLiteral("Qso_date"));
+    const Field date = t.fieldByName(ContactField::QsoDate);
     const QString raw = date.isNull() ? QString() : date.asDate().toString(QStringLiteral("yyyyMMdd"));
-    Field rawField = t.fieldByName(QStringLiteral("QSO_date_Raw"));
+    Field rawField = t.fieldByName(ContactField::QsoDateRaw);
     if (rawField.asString() != raw)
         rawField.setAsString(raw);
+}
+
+void TfmEdit::FormShow()
+{
+    // The Band and Mode choices as the main window last read them from their files.
+    const std::pair<DBComboBox *, const QStringList *> lists[] = {{fldBand, &settings().bandList}, {fldMode, &settings().modeList}};
+    for (const auto &[box, entries] : lists) {
+        QStringList shown;
+        for (int i = 0; i < box->count(); ++i)
+            shown << box->itemText(i);
+        if (shown != *entries) {
+            box->clear();
+            box->addItems(*entries);
+        }
+    }
+    // The lookup is offered once a callbook user is known, and stays offered.
+    if (!settings().lnUserid.isEmpty())
+        btnGetQrz->setVisible(true);
 }
 
 void TfmEdit::wwDBNavigator1ButtonClick(DBNavigator::Button button)

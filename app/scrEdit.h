@@ -80,6 +80,9 @@ public:
     // Opens the Search QRZ window for the current contact's call.
     void btnGetQrzClick();
 
+protected:
+    void FormShow() override;
+
 private:
     void buildContactTab(QWidget *page);
     void buildOtherTab(QWidget *page);

@@ -1,8 +1,8 @@
 #include "app/scrMain.h"
 
-#include "adif/scrADIFExport.h"
-#include "adif/scrLoadADIF.h"
-#include "adif/scrMergeContacts.h"
+#include "adif/ui/scrADIFExport.h"
+#include "adif/ui/scrLoadADIF.h"
+#include "adif/ui/scrMergeContacts.h"
 #include "app/LogOpening.h"
 #include "app/Prompts.h"
 #include "app/scrAbout.h"
@@ -12,16 +12,17 @@
 #include "app/scrRecordDelete.h"
 #include "app/scrTextEdit.h"
 #include "callsign/CallParser.h"
-#include "callsign/scrGetQRZ.h"
+#include "callsign/ui/scrGetQRZ.h"
 #include "qsl/QslColours.h"
 #include "qsl/QslMarking.h"
 #include "qsl/ui/scrCreateOutput.h"
+#include "qsl/ui/scrMarkContacts.h"
+#include "qsl/ui/scrSelectContacts.h"
 #include "report/ui/scrReportExplorer.h"
-#include "qsl/scrMarkContacts.h"
-#include "qsl/scrSelectContacts.h"
 #include "storage/Layouts.h"
 #include "storage/LookupList.h"
-#include "storage/ProfileFile.h"
+#include "storage/LogSettings.h"
+#include "storage/ProgramSettings.h"
 #include "storage/TableNames.h"
 #include "widgets/ContactGrids.h"
 #include "widgets/DBGrid.h"
@@ -43,15 +44,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-namespace {
-const QString settingsSection = QStringLiteral("Settings");
-}
-
 TfmMain::TfmMain(Prompts &prompts, const QString &programFolder, QWidget *parent)
     : QMainWindow(parent), m_prompts(prompts), m_programFolder(programFolder)
 {
-    if (!m_programFolder.endsWith(QLatin1Char('/')))
-        m_programFolder += QLatin1Char('/');
     setObjectName(QStringLiteral("fmMain"));
     setWindowTitle(QStringLiteral("Kestrilo"));
     tbContacts.setObjectName(QStringLiteral("tbContacts"));
@@ -165,7 +160,7 @@ void TfmMain::buildWindow()
     dbgContacts->setReadOnly(true);
     dbgContacts->setMultiSelect(true);
     dbgContacts->setRowColour([](const GridRow &row) {
-        return QslColours::mainList(row.value(QStringLiteral("PrintQSL")), row.value(QStringLiteral("Qsl_sent")));
+        return QslColours::mainList(row.value(ContactField::PrintQsl), row.value(ContactField::QslSent));
     });
     dbgContacts->setDataSource(dsContacts);
     connect(dbgContacts, &QAbstractItemView::doubleClicked, this, [this] { guard([this] { dbgContactsDblClick(); }); });
@@ -276,7 +271,7 @@ void TfmMain::createWindows()
 
 void TfmMain::bindTableToFolder(Table &table)
 {
-    table.setDatabaseName(m_programFolder);
+    table.setDatabaseName(m_programFolder.path());
 }
 
 void TfmMain::openAtStart(Table &table, bool exclusive)
@@ -292,20 +287,18 @@ void TfmMain::openAtStart(Table &table, bool exclusive)
 
 void TfmMain::FormCreate()
 {
-    const ProfileFile ini(m_programFolder + QStringLiteral("Kestrilo.ini"));
-    tbContacts.setTableName(ini.readString(settingsSection, QStringLiteral("Active Log")));
-    lnUserid = ini.readString(QStringLiteral("QRZ"), QStringLiteral("UserID"));
-    lnPassword = ini.readString(QStringLiteral("QRZ"), QStringLiteral("Password"));
-    lnNormalColor = ini.readString(QStringLiteral("LookFeel"), QStringLiteral("NormalColor"), QStringLiteral("clWindow"));
-    lnNormalFontColor = ini.readString(QStringLiteral("LookFeel"), QStringLiteral("NormalFontColor"), QStringLiteral("clWindowText"));
-    lnHighColor = ini.readString(QStringLiteral("LookFeel"), QStringLiteral("HighlightColor"), QStringLiteral("clWindow"));
-    lnHighFontColor = ini.readString(QStringLiteral("LookFeel"), QStringLiteral("HighlightFontColor"), QStringLiteral("clWindowText"));
+    const ProgramSettings ini(m_programFolder);
+    tbContacts.setTableName(ini.activeLog());
+    const ProgramSettings::Qrz qrz = ini.qrz();
+    lnUserid = qrz.userId;
+    lnPassword = qrz.password;
+    setColours(ini.colours());
 
     edActiveFile = TableNames::logNameOfTable(tbContacts.tableName());
-    const ProfileFile log(m_programFolder + edActiveFile + QStringLiteral(".ini"));
-    const QString description = log.readString(settingsSection, QStringLiteral("Description"));
-    setStatusText(description.isEmpty() ? log.readString(settingsSection, QStringLiteral("Log Name")) : description);
-    loadLogSettings(edActiveFile);
+    const LogSettings log(m_programFolder, edActiveFile);
+    const QString description = log.description();
+    setStatusText(description.isEmpty() ? log.logName() : description);
+    setReport(log.report());
 
     for (Table *t : {&tbContacts, &tbFromContacts, &tbOptions, &tbPrintQue, &tbPrintQueMulti})
         t->close();
@@ -317,7 +310,7 @@ void TfmMain::FormCreate()
     openAtStart(tbPrintQue, true);
     openAtStart(tbPrintQueMulti, false);
     openAtStart(tbOptions, false);
-    callParser = std::make_unique<TCallParser>(m_programFolder);
+    callParser = std::make_unique<TCallParser>(m_programFolder.path());
     callParser->setPrefixFile(QStringLiteral("prefix.lst"));
     fillOrderSelector();
 }
@@ -325,21 +318,14 @@ void TfmMain::FormCreate()
 void TfmMain::FormActivate()
 {
     setWindowTitle(QStringLiteral("Kestrilo - Version ") + programversion);
-    if (!fmEdit)
-        return;
-    // Bare names: the program runs in its program folder.
-    const QStringList bands = readLookupList(QStringLiteral("band.txt"));
-    fmEdit->fldBand->clear();
-    fmEdit->fldBand->addItems(bands);
-    const QStringList modes = readLookupList(QStringLiteral("mode.txt"));
-    fmEdit->fldMode->clear();
-    fmEdit->fldMode->addItems(modes);
+    // Bare names: the program runs in its program folder. The editor shows them when opened.
+    bandList = readLookupList(QStringLiteral("band.txt"));
+    modeList = readLookupList(QStringLiteral("mode.txt"));
 }
 
 void TfmMain::FormCloseQuery()
 {
-    ProfileFile(m_programFolder + QStringLiteral("Kestrilo.ini"), ProfileFile::OwnerOnly)
-        .writeString(settingsSection, QStringLiteral("Active Log"), tbContacts.tableName());
+    ProgramSettings(m_programFolder).setActiveLog(tbContacts.tableName());
 }
 
 void TfmMain::closeEvent(QCloseEvent *event)
@@ -365,19 +351,6 @@ void TfmMain::changeEvent(QEvent *event)
             return;
         }
         guard([this] { FormActivate(); });
-    }
-}
-
-void TfmMain::loadLogSettings(const QString &logName)
-{
-    const ProfileFile log(m_programFolder + logName + QStringLiteral(".ini"));
-    edReportName = log.readString(settingsSection, QStringLiteral("Report Name"));
-    edReportNameMulti = log.readString(settingsSection, QStringLiteral("Report Name Multi"));
-    edQSOperLabel = log.readString(settingsSection, QStringLiteral("QSOsperLabel"), QStringLiteral("1"));
-    if (fmCreateOutput) {
-        fmCreateOutput->edReportName->setText(edReportName);
-        fmCreateOutput->edReportNameMulti->setText(edReportNameMulti);
-        fmCreateOutput->edQSOperLabel->setText(edQSOperLabel);
     }
 }
 
@@ -420,7 +393,7 @@ void TfmMain::DynFilterEdit1Change(const QString &text)
 {
     if (!tbContacts.isOpen())
         return;
-    tbContacts.setContainsFilter(QStringLiteral("Call"), text, Qt::CaseInsensitive);
+    tbContacts.setContainsFilter(ContactField::Call, text, Qt::CaseInsensitive);
 }
 
 QList<Table::Bookmark> TfmMain::selectedBookmarks() const
@@ -446,12 +419,7 @@ void TfmMain::btnImportClick() { fmLoadADIF->exec(); }
 void TfmMain::mnMregeContactsClick() { fmMergeContacts->show(); }
 void TfmMain::ExporttoADIF1Click() { fmADIFExport->show(); }
 
-void TfmMain::btnOptionsClick()
-{
-    fmOptions->lnUserID->setText(lnUserid);
-    fmOptions->lnPassword->setText(lnPassword);
-    fmOptions->exec();
-}
+void TfmMain::btnOptionsClick() { fmOptions->exec(); }
 
 void TfmMain::BandTable1Click()
 {
@@ -471,12 +439,7 @@ void TfmMain::UpdateCountry1Click()
 
 void TfmMain::Fixer1Click() { QslMarking::fixer(tbContacts); }
 
-void TfmMain::btnEditClick()
-{
-    if (!lnUserid.isEmpty())
-        fmEdit->btnGetQrz->setVisible(true);
-    fmEdit->exec();
-}
+void TfmMain::btnEditClick() { fmEdit->exec(); }
 
 void TfmMain::btnSelectClick() { fmSelectContacts->show(); }
 
@@ -484,13 +447,13 @@ void TfmMain::CreateOutput1Click()
 {
     // The search box keeps its text, but the list is no longer narrowed by it.
     if (tbContacts.isOpen())
-        tbContacts.setContainsFilter(QStringLiteral("Call"), QString());
+        tbContacts.setContainsFilter(ContactField::Call, QString());
     fmCreateOutput->show();
 }
 
 void TfmMain::btnReportManagerClick()
 {
-    TfmReportExplorer explorer(tblItem, m_programFolder, this);
+    TfmReportExplorer explorer(tblItem, m_programFolder.path(), this);
     explorer.exec();
 }
 

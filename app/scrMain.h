@@ -1,6 +1,10 @@
 #pragma once
 
-#include "storage/Table.h"
+#include "KestriloVersion.h"
+#include "app/ErrorReporting.h"
+#include "app/ProgramTables.h"
+#include "app/SharedSettings.h"
+#include "storage/ProgramFolder.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -32,8 +36,8 @@ class DataSource;
 class DBGrid;
 
 // The main window: owns every table, data source, shared setting and the call parser;
-// every other window works on these same objects.
-class TfmMain : public QMainWindow
+// every other window works on these same objects, handed the tables and the settings.
+class TfmMain : public QMainWindow, public ProgramTables, public SharedSettings
 {
     Q_OBJECT
 
@@ -43,38 +47,10 @@ public:
     ~TfmMain() override;
 
     Prompts &prompts() { return m_prompts; }
-    // The program folder, with a trailing separator.
-    const QString &programFolder() const { return m_programFolder; }
+    const ProgramFolder &programFolder() const { return m_programFolder; }
 
-    // Shared settings.
-    const QString programversion = QStringLiteral("2.09");
-    QString edActiveFile;
-    QString edReportName;
-    QString edReportNameMulti;
-    QString edQSOperLabel;
-    QString lnUserid;
-    QString lnPassword;
-    QString lnNormalColor;
-    QString lnNormalFontColor;
-    QString lnHighColor;
-    QString lnHighFontColor;
-
-    // Tables and data sources.
-    Table tbContacts;
-    Table tbFromContacts;
-    Table tbOptions;
-    Table tbPrintQue;
-    Table tbPrintQueMulti;
-    Table tblFolder;
-    Table tblItem;
-    Table tblTable;
-    Table tblField;
-    Table tbJoin;
-    DataSource *dsContacts = nullptr;
-    DataSource *dsFromContacts = nullptr;
-    DataSource *dsOptions = nullptr;
-    DataSource *dsPrintQue = nullptr;
-    DataSource *dsPrintQueMulti = nullptr;
+    // The version text the program shows.
+    const QString programversion = QString::fromLatin1(KestriloVersion);
 
     std::unique_ptr<TCallParser> callParser;
 
@@ -112,9 +88,6 @@ public:
     QString statusText() const { return StatusPanel->text(); }
     void setStatusText(const QString &text) { StatusPanel->setText(text); }
 
-    // Makes a log current after its table has been opened: the shared current-log
-    // settings from its settings file, here and in the Create Output window.
-    void loadLogSettings(const QString &logName);
     // The bookmarks of the selected contacts, in selection order.
     QList<Table::Bookmark> selectedBookmarks() const;
 
@@ -160,7 +133,10 @@ public:
 
     // Runs a handler body under the general error reporting.
     template<typename F>
-    bool guard(F &&body);
+    bool guard(F &&body)
+    {
+        return guarded(m_prompts, this, std::forward<F>(body));
+    }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -175,14 +151,6 @@ private:
     void openDocument(const QString &name);
 
     Prompts &m_prompts;
-    QString m_programFolder;
+    ProgramFolder m_programFolder;
     bool m_cameFromOtherProgram = false;
 };
-
-#include "app/ErrorReporting.h"
-
-template<typename F>
-bool TfmMain::guard(F &&body)
-{
-    return guarded(m_prompts, this, std::forward<F>(body));
-}

@@ -1,6 +1,7 @@
 #include "app/scrOpenLog.h"
 
 #include "app/LogOpening.h"
+#include "app/scrMain.h"
 #include "storage/LogList.h"
 
 #include <QHeaderView>
@@ -44,7 +45,7 @@ TfmOpenLog::TfmOpenLog(TfmMain &main) : TfmForm(main, QStringLiteral("Open Log")
 void TfmOpenLog::FormActivate()
 {
     lst->setRowCount(0);
-    const QVector<LogEntry> logs = listLogs(fmMain().programFolder());
+    const QVector<LogEntry> logs = listLogs(programFolder().path());
     lst->setRowCount(int(logs.size()));
     for (int row = 0; row < logs.size(); ++row) {
         lst->setItem(row, 0, new QTableWidgetItem(logs[row].name));

@@ -2,9 +2,10 @@
 
 #include "app/FocusColouring.h"
 #include "app/Prompts.h"
-#include "app/scrMain.h"
+#include "app/ProgramTables.h"
+#include "app/SharedSettings.h"
 #include "storage/ColorText.h"
-#include "storage/ProfileFile.h"
+#include "storage/ProgramSettings.h"
 #include "widgets/DBComboBox.h"
 #include "widgets/DBEdit.h"
 #include "widgets/DBMemo.h"
@@ -34,14 +35,14 @@ W *named(QWidget *parent, const char *name)
 TfmOptions::TfmOptions(TfmMain &main) : TfmForm(main, QStringLiteral("Options"))
 {
     resize(440, 520);
-    m_colouring = new FocusColouring(main, this);
+    m_colouring = new FocusColouring(prompts(), settings(), this);
     auto *layout = new QVBoxLayout(this);
 
     auto *station = new QFormLayout;
     const auto edit = [&](DBEdit *&member, const char *name, const char *label, const char *field) {
         member = named<DBEdit>(this, name);
         member->setDataField(QLatin1String(field));
-        member->setDataSource(main.dsOptions);
+        member->setDataSource(tables().dsOptions);
         station->addRow(QLatin1String(label), member);
     };
     edit(fldCall, "fldCall", "Call:", "Call");
@@ -49,7 +50,7 @@ TfmOptions::TfmOptions(TfmMain &main) : TfmForm(main, QStringLiteral("Options"))
     edit(fldName, "fldName", "Name:", "Name");
     fldAddress = named<DBMemo>(this, "fldAddress");
     fldAddress->setDataField(QStringLiteral("Address"));
-    fldAddress->setDataSource(main.dsOptions);
+    fldAddress->setDataSource(tables().dsOptions);
     fldAddress->setFixedHeight(80);
     station->addRow(QStringLiteral("Address:"), fldAddress);
     fldDateFormat = named<DBComboBox>(this, "fldDateFormat");
@@ -58,7 +59,7 @@ TfmOptions::TfmOptions(TfmMain &main) : TfmForm(main, QStringLiteral("Options"))
                              QStringLiteral("dd-mmm-yy"), QStringLiteral("dd-mmm-yyyy"), QStringLiteral("yy/mm/dd"),
                              QStringLiteral("yyyy/mm/dd")});
     fldDateFormat->setDataField(QStringLiteral("DateFormat"));
-    fldDateFormat->setDataSource(main.dsOptions);
+    fldDateFormat->setDataSource(tables().dsOptions);
     fldDateFormat->setMaximumWidth(160);
     station->addRow(QStringLiteral("Date Format"), fldDateFormat);
     edit(fldGrid, "fldGrid", "Grid Square:", "Grid");
@@ -132,15 +133,21 @@ TfmOptions::TfmOptions(TfmMain &main) : TfmForm(main, QStringLiteral("Options"))
 
 void TfmOptions::showSamples()
 {
-    const TfmMain &m = fmMain();
-    FieldColours::apply(edHighlightColor, FieldColours::fromText(m.lnHighColor), FieldColours::fromText(m.lnHighFontColor));
-    FieldColours::apply(edNormalColor, FieldColours::fromText(m.lnNormalColor), FieldColours::fromText(m.lnNormalFontColor));
+    const SharedSettings &s = settings();
+    FieldColours::apply(edHighlightColor, FieldColours::fromText(s.lnHighColor), FieldColours::fromText(s.lnHighFontColor));
+    FieldColours::apply(edNormalColor, FieldColours::fromText(s.lnNormalColor), FieldColours::fromText(s.lnNormalFontColor));
+}
+
+void TfmOptions::FormShow()
+{
+    lnUserID->setText(settings().lnUserid);
+    lnPassword->setText(settings().lnPassword);
 }
 
 void TfmOptions::FormActivate()
 {
     showSamples();
-    Table &options = fmMain().tbOptions;
+    Table &options = tables().tbOptions;
     if (options.state() == Table::State::Edit || options.state() == Table::State::Insert)
         return; // activated again while open (after a message box): the record stays as it is
     if (options.isEmpty())
@@ -152,7 +159,7 @@ void TfmOptions::FormActivate()
 bool TfmOptions::chooseColour(QString &holder)
 {
     quint32 colour = m_lastColour;
-    if (!fmMain().prompts().chooseColor(this, colour))
+    if (!prompts().chooseColor(this, colour))
         return false;
     m_lastColour = colour;
     holder = ColorText::toText(colour);
@@ -160,25 +167,20 @@ bool TfmOptions::chooseColour(QString &holder)
     return true;
 }
 
-void TfmOptions::btnHighLightColorClick() { chooseColour(fmMain().lnHighColor); }
-void TfmOptions::btnHighLightFontClick() { chooseColour(fmMain().lnHighFontColor); }
-void TfmOptions::btnNormalColorClick() { chooseColour(fmMain().lnNormalColor); }
-void TfmOptions::btnNormalontClick() { chooseColour(fmMain().lnNormalFontColor); }
+void TfmOptions::btnHighLightColorClick() { chooseColour(settings().lnHighColor); }
+void TfmOptions::btnHighLightFontClick() { chooseColour(settings().lnHighFontColor); }
+void TfmOptions::btnNormalColorClick() { chooseColour(settings().lnNormalColor); }
+void TfmOptions::btnNormalontClick() { chooseColour(settings().lnNormalFontColor); }
 
 bool TfmOptions::FormCloseQuery()
 {
-    TfmMain &m = fmMain();
-    // It holds the service password: readable by its owner only.
-    const ProfileFile ini(m.programFolder() + QStringLiteral("Kestrilo.ini"), ProfileFile::OwnerOnly);
-    ini.writeString(QStringLiteral("QRZ"), QStringLiteral("UserID"), lnUserID->text());
-    ini.writeString(QStringLiteral("QRZ"), QStringLiteral("Password"), lnPassword->text());
-    ini.writeString(QStringLiteral("LookFeel"), QStringLiteral("HighlightColor"), m.lnHighColor);
-    ini.writeString(QStringLiteral("LookFeel"), QStringLiteral("HighlightFontColor"), m.lnHighFontColor);
-    ini.writeString(QStringLiteral("LookFeel"), QStringLiteral("NormalColor"), m.lnNormalColor);
-    ini.writeString(QStringLiteral("LookFeel"), QStringLiteral("NormalFontColor"), m.lnNormalFontColor);
-    m.lnUserid = lnUserID->text();
-    m.lnPassword = lnPassword->text();
-    m.tbOptions.post();
+    SharedSettings &s = settings();
+    const ProgramSettings ini(programFolder());
+    ini.setQrz({lnUserID->text(), lnPassword->text()});
+    ini.setColours(s.colours());
+    s.lnUserid = lnUserID->text();
+    s.lnPassword = lnPassword->text();
+    tables().tbOptions.post();
     return true;
 }
 

@@ -35,6 +35,7 @@ public:
     QPushButton *btnNormalont = nullptr;
     QPushButton *BitBtn1 = nullptr;
 
+    void FormShow() override;
     void FormActivate() override;
     // Writes the settings and saves the record; false (the window stays open) when the
     // record cannot be saved.

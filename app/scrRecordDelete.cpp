@@ -1,7 +1,7 @@
 #include "app/scrRecordDelete.h"
 
 #include "app/Prompts.h"
-#include "app/scrMain.h"
+#include "app/ProgramTables.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -61,9 +61,9 @@ void TfmRecordDelete::btnOKClick()
                                            "\n\r"
                                            "Once this has been completed you WILL NOT\n\r"
                                            "be able to recover the data.");
-    if (!fmMain().prompts().confirm(this, QStringLiteral("Warning"), warning, true))
+    if (!prompts().confirm(this, QStringLiteral("Warning"), warning, true))
         return;
-    Table &contacts = fmMain().tbContacts;
+    Table &contacts = tables().tbContacts;
     contacts.first(); // with no log open, the store's error stops the erase here
     const int count = contacts.recordCount();
     if (count == 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/LogLock.h"
+#include "storage/ProgramFolder.h"
 #include "storage/StoreError.h"
 
 #include <QString>
@@ -26,6 +27,8 @@ struct CliContext
     QStringList args;
     QTextStream &out;
     QTextStream &err;
+
+    ProgramFolder programFolder() const { return ProgramFolder(folder); }
 
     // Removes "--name VALUE" (or "--name=VALUE") from args; a null string when absent.
     QString takeOption(const QString &name);

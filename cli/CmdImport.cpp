@@ -4,8 +4,8 @@
 #include "adif/CountryLookup.h"
 #include "adif/LogCreation.h"
 #include "callsign/CallParser.h"
-#include "storage/ProfileFile.h"
-#include "storage/TableNames.h"
+#include "storage/CurrentLog.h"
+#include "storage/ProgramSettings.h"
 
 #include <QFileInfo>
 
@@ -41,8 +41,7 @@ int cmdImport(CliContext &ctx)
     import.setCountryLookup(countryLookupOf(parser));
 
     LogCreation::createLogFromAdif(log, import, {}, [&] {
-        ProfileFile(ctx.folder + QStringLiteral("Kestrilo.ini"))
-            .writeString(QStringLiteral("Settings"), QStringLiteral("Active Log"), TableNames::tableOfLog(log.logName));
+        ProgramSettings(ctx.programFolder()).setActiveLog(CurrentLog::of(ctx.programFolder(), log.logName).tableName);
     });
     ctx.out << "records " << import.recordCount() << " stored " << import.storedCount() << '\n';
     return 0;

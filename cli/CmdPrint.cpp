@@ -5,7 +5,7 @@
 #include "report/Renderer.h"
 #include "report/TemplateStore.h"
 #include "storage/Layouts.h"
-#include "storage/ProfileFile.h"
+#include "storage/LogSettings.h"
 #include "storage/Table.h"
 #include "storage/TableNames.h"
 
@@ -23,9 +23,9 @@ void openTable(Table &table, const CliContext &ctx, const QString &name, bool ex
         table.open();
 }
 
-QString logSetting(const CliContext &ctx, const QString &log, const QString &key, const QString &def = QString())
+LogSettings::Report logReport(const CliContext &ctx, const QString &log)
 {
-    return ProfileFile(ctx.folder + log + QStringLiteral(".ini")).readString(QStringLiteral("Settings"), key, def);
+    return LogSettings(ctx.programFolder(), log).report();
 }
 
 int startAtOption(CliContext &ctx, const QString &usage)
@@ -115,7 +115,7 @@ int cmdPrintCards(CliContext &ctx)
     if (!ctx.args.isEmpty() || (!answer.isNull() && answer != QLatin1String("yes") && answer != QLatin1String("no")))
         throw UsageError(usage);
     if (name.isNull())
-        name = logSetting(ctx, log, QStringLiteral("Report Name"));
+        name = logReport(ctx, log).reportName;
     name = name.trimmed();
 
     Table contacts, items, printQue, printQueMulti;
@@ -150,9 +150,9 @@ int cmdPrintLabels(CliContext &ctx)
     if (!ctx.args.isEmpty())
         throw UsageError(usage);
     if (name.isNull())
-        name = logSetting(ctx, log, QStringLiteral("Report Name Multi"));
+        name = logReport(ctx, log).reportNameMulti;
     if (perLabelText.isNull())
-        perLabelText = logSetting(ctx, log, QStringLiteral("QSOsperLabel"), QStringLiteral("1"));
+        perLabelText = logReport(ctx, log).qsosPerLabel;
 
     Table contacts, items, printQue, printQueMulti;
     const auto lock = ctx.openLog(contacts, log, LogLock::Mode::Write);

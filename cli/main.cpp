@@ -2,7 +2,7 @@
 
 #include "adif/LogCreation.h"
 #include "storage/Layouts.h"
-#include "storage/ProfileFile.h"
+#include "storage/ProgramSettings.h"
 #include "storage/Table.h"
 #include "storage/TableNames.h"
 
@@ -124,9 +124,7 @@ QString CliContext::takeLog()
             throw KestriloError(problem);
         return log;
     }
-    const QString active = ProfileFile(folder + QStringLiteral("Kestrilo.ini"))
-                               .readString(QStringLiteral("Settings"), QStringLiteral("Active Log"));
-    const QString name = TableNames::logNameOfTable(active);
+    const QString name = TableNames::logNameOfTable(ProgramSettings(programFolder()).activeLog());
     if (name.isEmpty())
         throw KestriloError(QStringLiteral("No log is active: name one with --log NAME"));
     return name;
@@ -205,9 +203,7 @@ int main(int argc, char **argv)
         printUsage(err);
         return 2;
     }
-    folder = QDir(folder).absolutePath();
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
+    folder = ProgramFolder(QDir(folder).absolutePath()).path();
 
     const QString name = args.takeFirst();
     for (const Command &c : commands) {

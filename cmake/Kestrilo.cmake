@@ -1,7 +1,7 @@
-# A folder's logic library: every source of the folder except its windows (scr*).
+# A folder's logic library: every source directly in the folder (its windows live in
+# its ui/ folder and go into the shell).
 function(kestrilo_logic_library folder)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.h)
-  list(FILTER sources EXCLUDE REGEX "/scr[^/]*$")
   # A folder whose sources are still to come builds as an empty library.
   add_library(kestrilo_${folder} STATIC ${sources} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   target_link_libraries(kestrilo_${folder} PUBLIC Qt6::Core ${ARGN})

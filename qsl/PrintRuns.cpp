@@ -1,6 +1,7 @@
 #include "qsl/PrintRuns.h"
 
 #include "report/TemplateStore.h"
+#include "storage/Layouts.h"
 
 #include <QDir>
 #include <QLocale>
@@ -127,7 +128,7 @@ int fillCardQueue(Table &contacts, Table &queue, const Progress &progress)
         columns << to.name();
         widths << to.width();
     }
-    const Field date = contacts.fieldByName(QStringLiteral("Qso_date"));
+    const Field date = contacts.fieldByName(ContactField::QsoDate);
     const Field queueDate = queue.fieldByName(QStringLiteral("Qso_date"));
     columns << queueDate.name();
     widths << queueDate.width();
@@ -173,14 +174,14 @@ int fillCardQueue(Table &contacts, Table &queue, const Progress &progress)
 LabelFill fillLabelQueue(Table &contacts, Table &queue, int perLabel)
 {
     Q_ASSERT(perLabel >= 1 && perLabel <= 8);
-    const Field call = contacts.fieldByName(QStringLiteral("Call"));
-    const Field address = contacts.fieldByName(QStringLiteral("Address"));
+    const Field call = contacts.fieldByName(ContactField::Call);
+    const Field address = contacts.fieldByName(ContactField::Address);
     const Field country = contacts.fieldByName(QStringLiteral("Country"));
-    const Field date = contacts.fieldByName(QStringLiteral("Qso_date"));
-    const Field time = contacts.fieldByName(QStringLiteral("Time_on"));
-    const Field band = contacts.fieldByName(QStringLiteral("Band"));
-    const Field freq = contacts.fieldByName(QStringLiteral("Freq"));
-    const Field mode = contacts.fieldByName(QStringLiteral("Mode"));
+    const Field date = contacts.fieldByName(ContactField::QsoDate);
+    const Field time = contacts.fieldByName(ContactField::TimeOn);
+    const Field band = contacts.fieldByName(ContactField::Band);
+    const Field freq = contacts.fieldByName(ContactField::Freq);
+    const Field mode = contacts.fieldByName(ContactField::Mode);
     const Field rst = contacts.fieldByName(QStringLiteral("Rst_rcvd"));
     struct Slot
     {
@@ -247,9 +248,9 @@ LabelFill fillLabelQueue(Table &contacts, Table &queue, int perLabel)
 
 int recordAsSent(Table &contacts, const QDate &today, const Progress &progress)
 {
-    Field printQsl = contacts.fieldByName(QStringLiteral("PrintQSL"));
-    Field qslSent = contacts.fieldByName(QStringLiteral("Qsl_sent"));
-    Field qslsDate = contacts.fieldByName(QStringLiteral("Qslsdate"));
+    Field printQsl = contacts.fieldByName(ContactField::PrintQsl);
+    Field qslSent = contacts.fieldByName(ContactField::QslSent);
+    Field qslsDate = contacts.fieldByName(ContactField::Qslsdate);
     const int maximum = contacts.recordCount();
     if (progress)
         progress(0, maximum);

@@ -1,5 +1,7 @@
 #include "qsl/QslMarking.h"
 
+#include "storage/Layouts.h"
+
 namespace QslMarking {
 
 namespace {
@@ -10,10 +12,10 @@ const QString yes = QStringLiteral("Y");
 struct QslFields
 {
     explicit QslFields(Table &t)
-        : printQsl(t.fieldByName(QStringLiteral("PrintQSL"))),
-          qslSent(t.fieldByName(QStringLiteral("Qsl_sent"))),
-          qslsDate(t.fieldByName(QStringLiteral("Qslsdate"))),
-          qslVia(t.fieldByName(QStringLiteral("Qsl_Via")))
+        : printQsl(t.fieldByName(ContactField::PrintQsl)),
+          qslSent(t.fieldByName(ContactField::QslSent)),
+          qslsDate(t.fieldByName(ContactField::Qslsdate)),
+          qslVia(t.fieldByName(ContactField::QslVia))
     {
     }
     Field printQsl;
@@ -170,7 +172,7 @@ int markDateRange(Table &contacts, const QDate &start, const QDate &end)
 {
     const QString lower = lowerBound(start);
     const QString upper = upperBound(end);
-    Field raw = contacts.fieldByName(QStringLiteral("QSO_date_Raw"));
+    Field raw = contacts.fieldByName(ContactField::QsoDateRaw);
     return walk(contacts, [&](QslFields &) { return inDateRange(raw.asString(), lower, upper); },
          [](QslFields &f) { f.printQsl.setAsString(yes); });
 }

@@ -3,27 +3,29 @@
 namespace Layouts {
 
 namespace {
-FieldDef text(const char *name, int width) { return {QString::fromLatin1(name), FieldType::Text, width}; }
-FieldDef date(const char *name) { return {QString::fromLatin1(name), FieldType::Date, 0}; }
-FieldDef memo(const char *name) { return {QString::fromLatin1(name), FieldType::Memo, 0}; }
+FieldDef text(const QString &name, int width) { return {name, FieldType::Text, width}; }
+FieldDef date(const QString &name) { return {name, FieldType::Date, 0}; }
+FieldDef memo(const QString &name) { return {name, FieldType::Memo, 0}; }
+FieldDef text(const char *name, int width) { return text(QString::fromLatin1(name), width); }
+FieldDef memo(const char *name) { return memo(QString::fromLatin1(name)); }
 } // namespace
 
 FieldDefs contacts()
 {
     return {
-        text("Call", 12), date("Qso_date"), text("Time_on", 10), memo("Address"),
-        text("Age", 4), text("Arrl_sect", 15), text("Band", 8), text("Country", 25),
-        text("Comment", 100), text("Cont", 50), text("Contest_id", 20), text("Cqz", 4),
-        text("Dxcc", 4), text("Freq", 10), text("Gridsquare", 6), text("Iota", 10),
-        text("Ituz", 3), text("Mode", 10), text("Name", 50), memo("Notes"),
-        text("Operator", 12), text("Pfx", 5), text("Prop_mode", 10), memo("Qslmsg"),
-        date("Qslrdate"), date("Qslsdate"), text("Qsl_rcvd", 1), text("Qsl_sent", 1),
-        text("Qsl_Via", 20), text("QSO_date_Raw", 10), text("Qth", 50), text("Rst_rcvd", 3),
-        text("Rst_sent", 3), text("Rx_pwr", 3), text("Sat_mode", 10), text("Sat_name", 40),
-        text("Srx", 6), text("State", 2), text("Stx", 6), text("Ten_ten", 6),
-        text("Time_off", 8), text("Tx_pwr", 5), text("Ve_prov", 2), text("PrintQSL", 1),
+        text(ContactField::Call, 12), date(ContactField::QsoDate), text(ContactField::TimeOn, 10), memo(ContactField::Address),
+        text(ContactField::Age, 4), text(ContactField::ArrlSect, 15), text(ContactField::Band, 8), text(ContactField::Country, 25),
+        text(ContactField::Comment, 100), text(ContactField::Cont, 50), text(ContactField::ContestId, 20), text(ContactField::Cqz, 4),
+        text(ContactField::Dxcc, 4), text(ContactField::Freq, 10), text(ContactField::Gridsquare, 6), text(ContactField::Iota, 10),
+        text(ContactField::Ituz, 3), text(ContactField::Mode, 10), text(ContactField::Name, 50), memo(ContactField::Notes),
+        text(ContactField::Operator, 12), text(ContactField::Pfx, 5), text(ContactField::PropMode, 10), memo(ContactField::Qslmsg),
+        date(ContactField::Qslrdate), date(ContactField::Qslsdate), text(ContactField::QslRcvd, 1), text(ContactField::QslSent, 1),
+        text(ContactField::QslVia, 20), text(ContactField::QsoDateRaw, 10), text(ContactField::Qth, 50), text(ContactField::RstRcvd, 3),
+        text(ContactField::RstSent, 3), text(ContactField::RxPwr, 3), text(ContactField::SatMode, 10), text(ContactField::SatName, 40),
+        text(ContactField::Srx, 6), text(ContactField::State, 2), text(ContactField::Stx, 6), text(ContactField::TenTen, 6),
+        text(ContactField::TimeOff, 8), text(ContactField::TxPwr, 5), text(ContactField::VeProv, 2), text(ContactField::PrintQsl, 1),
         // Location is created as wide as its field object, so the import can stamp it.
-        text("CallUsed", 20), text("Location", 50),
+        text(ContactField::CallUsed, 20), text(ContactField::Location, 50),
     };
 }
 
@@ -31,7 +33,7 @@ FieldDefs contactFieldObjects()
 {
     FieldDefs defs = contacts();
     for (FieldDef &d : defs)
-        if (d.name == QLatin1String("Time_on"))
+        if (d.name == ContactField::TimeOn)
             d.width = 8;
     return defs;
 }
@@ -39,8 +41,8 @@ FieldDefs contactFieldObjects()
 IndexDefs contactIndexes()
 {
     return {
-        {QString(), {QStringLiteral("Call"), QStringLiteral("Qso_date"), QStringLiteral("Time_on")}, true},
-        {QStringLiteral("DateTime"), {QStringLiteral("Qso_date"), QStringLiteral("Time_on")}, false},
+        {QString(), {ContactField::Call, ContactField::QsoDate, ContactField::TimeOn}, true},
+        {QStringLiteral("DateTime"), {ContactField::QsoDate, ContactField::TimeOn}, false},
     };
 }
 

@@ -1,6 +1,7 @@
 #include "storage/LogList.h"
 
-#include "storage/ProfileFile.h"
+#include "storage/LogSettings.h"
+#include "storage/ProgramSettings.h"
 #include "storage/TableNames.h"
 
 #include <QDirIterator>
@@ -17,12 +18,10 @@ QVector<LogEntry> listLogs(const QString &programFolder)
         const QString name = it.fileName();
         if (!name.endsWith(QLatin1String(".ini"), Qt::CaseInsensitive))
             continue;
-        if (name == QLatin1String("Kestrilo.ini"))
+        if (name == ProgramSettings::fileName())
             continue;
-        const ProfileFile settings(it.filePath());
-        logs.push_back({TableNames::logNameOfSettingsFile(name),
-                        settings.readString(QStringLiteral("Settings"), QStringLiteral("Description")),
-                        settings.readString(QStringLiteral("Settings"), QStringLiteral("Location"))});
+        const LogSettings settings(it.filePath());
+        logs.push_back({TableNames::logNameOfSettingsFile(name), settings.description(), settings.location()});
     }
     std::sort(logs.begin(), logs.end(), [](const LogEntry &a, const LogEntry &b) {
         const int folded = a.name.compare(b.name, Qt::CaseInsensitive);

@@ -1,9 +1,13 @@
 #include "qsl/ui/scrCreateOutput.h"
 
+#include "app/ProgramTables.h"
 #include "app/Prompts.h"
+#include "app/SharedSettings.h"
+#include "app/scrMain.h"
 #include "report/ReportPreview.h"
 #include "report/TemplateStore.h"
-#include "storage/ProfileFile.h"
+#include "storage/Layouts.h"
+#include "storage/LogSettings.h"
 #include "widgets/DBGrid.h"
 
 #include <QCheckBox>
@@ -15,10 +19,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
-
-namespace {
-const QString settingsSection = QStringLiteral("Settings");
-}
 
 TfmCreateOutput::TfmCreateOutput(TfmMain &main) : TfmForm(main, QStringLiteral("Create Output"))
 {
@@ -80,12 +80,6 @@ TfmCreateOutput::TfmCreateOutput(TfmMain &main) : TfmForm(main, QStringLiteral("
     connect(BitBtn2, &QPushButton::clicked, this, [this] { guard([this] { BitBtn2Click(); }); });
 }
 
-void TfmCreateOutput::showEvent(QShowEvent *event)
-{
-    TfmForm::showEvent(event);
-    guard([this] { FormShow(); });
-}
-
 // The close box, Escape and "Close" all end here (a dialog's close is a reject): the
 // window always closes, its values kept first.
 void TfmCreateOutput::reject()
@@ -96,7 +90,7 @@ void TfmCreateOutput::reject()
 
 void TfmCreateOutput::FormShow()
 {
-    TfmMain &m = fmMain();
+    const SharedSettings &m = settings();
     // The choosers list what is stored now.
     const QStringList names = TemplateStore::names(items());
     for (TextComboBox *box : {edReportName, edReportNameMulti}) {
@@ -113,9 +107,9 @@ void TfmCreateOutput::FormShow()
 Table &TfmCreateOutput::items()
 {
     // The template table is opened by the first window that needs it.
-    Table &t = fmMain().tblItem;
+    Table &t = tables().tblItem;
     if (!t.isOpen()) {
-        t.setDatabaseName(fmMain().programFolder());
+        t.setDatabaseName(programFolder().path());
         t.open();
     }
     return t;
@@ -123,14 +117,9 @@ Table &TfmCreateOutput::items()
 
 void TfmCreateOutput::FormCloseQuery()
 {
-    TfmMain &m = fmMain();
-    const ProfileFile log(m.programFolder() + m.edActiveFile + QStringLiteral(".ini"));
-    log.writeString(settingsSection, QStringLiteral("Report Name"), edReportName->text());
-    log.writeString(settingsSection, QStringLiteral("Report Name Multi"), edReportNameMulti->text());
-    log.writeString(settingsSection, QStringLiteral("QSOsperLabel"), edQSOperLabel->text());
-    m.edReportName = edReportName->text();
-    m.edReportNameMulti = edReportNameMulti->text();
-    m.edQSOperLabel = edQSOperLabel->text();
+    const LogSettings::Report report{edReportName->text(), edReportNameMulti->text(), edQSOperLabel->text()};
+    LogSettings(programFolder(), settings().edActiveFile).setReport(report);
+    settings().setReport(report);
 }
 
 void TfmCreateOutput::BitBtn2Click()
@@ -143,7 +132,7 @@ void TfmCreateOutput::searchBoxOff()
     TfmMain &m = fmMain();
     m.DynFilterEdit1->setEnabled(false);
     if (m.tbContacts.isOpen())
-        m.tbContacts.setContainsFilter(QStringLiteral("Call"), QString());
+        m.tbContacts.setContainsFilter(ContactField::Call, QString());
 }
 
 void TfmCreateOutput::searchBoxBack()
@@ -155,20 +144,20 @@ void TfmCreateOutput::searchBoxBack()
     m.DynFilterEdit1->repaint();
     // Empty text: the restriction is attached and on, and shows every contact.
     if (m.tbContacts.isOpen())
-        m.tbContacts.setContainsFilter(QStringLiteral("Call"), m.DynFilterEdit1->text(), Qt::CaseInsensitive);
+        m.tbContacts.setContainsFilter(ContactField::Call, m.DynFilterEdit1->text(), Qt::CaseInsensitive);
 }
 
 void TfmCreateOutput::preview(const ReportTemplate &t)
 {
-    TfmMain &m = fmMain();
+    ProgramTables &m = tables();
     const PrintRuns::TableRecords records(PrintRuns::queueOf(t, m.tbPrintQue, m.tbPrintQueMulti));
     const Record options = m.tbOptions.isOpen() ? PrintRuns::optionsRecord(m.tbOptions) : Record();
-    m.prompts().previewReport(this, ReportPreview{t, records, options, 1});
+    prompts().previewReport(this, ReportPreview{t, records, options, 1});
 }
 
 void TfmCreateOutput::BitBtn1Click()
 {
-    TfmMain &m = fmMain();
+    ProgramTables &m = tables();
     searchBoxOff();
     PrintRuns::CardRunHooks hooks;
     hooks.progress = [this](int position, int maximum) {
@@ -177,29 +166,29 @@ void TfmCreateOutput::BitBtn1Click()
         qProgress->setValue(position);
         qProgress->repaint();
     };
-    hooks.noContacts = [&] { m.prompts().warning(this, PrintRuns::noContactsText()); };
+    hooks.noContacts = [&] { prompts().warning(this, PrintRuns::noContactsText()); };
     hooks.preview = [this](const ReportTemplate &t) { preview(t); };
-    hooks.printedCorrectly = [&] { return m.prompts().question(this, PrintRuns::cardsPrintedQuestion()); };
+    hooks.printedCorrectly = [&] { return prompts().question(this, PrintRuns::cardsPrintedQuestion()); };
     try {
         PrintRuns::cardRun(m.tbContacts, m.tbPrintQue, items(), edReportName->text(), hooks, QDate::currentDate());
     } catch (const PrintRuns::RunRefused &e) {
-        m.prompts().warning(this, e.message());
+        prompts().warning(this, e.message());
     }
     searchBoxBack();
 }
 
 void TfmCreateOutput::btnCreateLabelsClick()
 {
-    TfmMain &m = fmMain();
+    ProgramTables &m = tables();
     searchBoxOff();
     PrintRuns::LabelRunHooks hooks;
-    hooks.noContacts = [&] { m.prompts().warning(this, PrintRuns::noContactsText()); };
+    hooks.noContacts = [&] { prompts().warning(this, PrintRuns::noContactsText()); };
     hooks.preview = [this](const ReportTemplate &t) { preview(t); };
     try {
         PrintRuns::labelRun(m.tbContacts, m.tbPrintQueMulti, items(), edReportNameMulti->text(), edQSOperLabel->text(),
                             cbMarkContacts->isChecked(), hooks, QDate::currentDate());
     } catch (const PrintRuns::RunRefused &e) {
-        m.prompts().warning(this, e.message());
+        prompts().warning(this, e.message());
     }
     searchBoxBack();
 }

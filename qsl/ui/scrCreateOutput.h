@@ -38,14 +38,13 @@ public:
     QPushButton *btnCreateLabels = nullptr;
     QPushButton *BitBtn2 = nullptr;
 
-    void FormShow();
+    void FormShow() override;
     void FormCloseQuery();
     void BitBtn1Click();
     void btnCreateLabelsClick();
     void BitBtn2Click();
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void reject() override;
 
 private:

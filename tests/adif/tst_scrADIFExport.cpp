@@ -1,7 +1,7 @@
 #include "ScriptedPrompts.h"
 #include "TestFolder.h"
 
-#include "adif/scrADIFExport.h"
+#include "adif/ui/scrADIFExport.h"
 #include "app/scrMain.h"
 
 #include <QDir>

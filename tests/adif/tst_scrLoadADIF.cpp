@@ -1,7 +1,7 @@
 #include "ScriptedPrompts.h"
 #include "TestFolder.h"
 
-#include "adif/scrLoadADIF.h"
+#include "adif/ui/scrLoadADIF.h"
 #include "app/scrMain.h"
 #include "storage/LogLock.h"
 #include "storage/ProfileFile.h"

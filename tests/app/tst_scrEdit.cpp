@@ -624,13 +624,16 @@ void TestScrEdit::listEditor()
     }, [&] { p.main->findChild<QAction *>(menu)->trigger(); });
     QCOMPARE(text, QStringLiteral("A\nB\n\nC"));
     QCOMPARE(folder.read(file), QByteArray("A\r\nB\r\n\r\nC\r\n\r\nD\r\n"));
-    // The main window reads the lists again when it is active again.
+    // The main window reads the lists again when it is active again; the editor offers
+    // them when it opens.
     p.main->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(p.main.get()));
-    QComboBox *box = file == QLatin1String("band.txt") ? static_cast<QComboBox *>(p.editor().fldBand) : p.editor().fldMode;
     QStringList items;
-    for (int i = 0; i < box->count(); ++i)
-        items << box->itemText(i);
+    p.inEditor([&] {
+        QComboBox *box = file == QLatin1String("band.txt") ? static_cast<QComboBox *>(p.editor().fldBand) : p.editor().fldMode;
+        for (int i = 0; i < box->count(); ++i)
+            items << box->itemText(i);
+    });
     QCOMPARE(items, QStringList({"A", "B", "", "C", "", "D"}));
     // Cancel writes nothing.
     p.modal(w, [&] {

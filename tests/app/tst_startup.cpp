@@ -181,11 +181,19 @@ void TestStartup::bandAndModeLists()
     m.fmAbout->OKButton->click();
     m.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&m));
-    QCOMPARE(p.comboItems(m.fmEdit->fldBand), (QStringList{QStringLiteral("20M"), QStringLiteral("40M"), QStringLiteral("80M")}));
+    const QStringList bands{QStringLiteral("20M"), QStringLiteral("40M"), QStringLiteral("80M")};
+    QCOMPARE(m.bandList, bands);
+    QCOMPARE(m.modeList, QStringList{QString()});
+    // The editor offers them when it opens.
+    m.fmEdit->show();
+    QCOMPARE(p.comboItems(m.fmEdit->fldBand), bands);
     QCOMPARE(p.comboItems(m.fmEdit->fldMode), QStringList{QString()});
+    m.fmEdit->hide();
     folder.write(QStringLiteral("band.txt"), "2M\r\n");
     m.FormActivate();
+    m.fmEdit->show();
     QCOMPARE(p.comboItems(m.fmEdit->fldBand), QStringList{QStringLiteral("2M")});
+    m.fmEdit->hide();
     QCOMPARE(p.prompts.shown.size(), 0);
 }
 
@@ -195,7 +203,8 @@ void TestStartup::missingBandList()
     Program p(folder);
     TfmMain &m = *p.main;
     m.FormActivate();
-    const QStringList modes = p.comboItems(m.fmEdit->fldMode);
+    const QStringList bands = m.bandList;
+    const QStringList modes = m.modeList;
     QVERIFY(modes.contains(QStringLiteral("CW")));
     QFile::remove(folder.file(QStringLiteral("band.txt")));
     folder.write(QStringLiteral("mode.txt"), "CW\r\n");
@@ -203,7 +212,8 @@ void TestStartup::missingBandList()
         QVERIFY(!m.guard([&] { m.FormActivate(); }));
     QCOMPARE(p.prompts.texts(QStringLiteral("error")).size(), 2);
     QVERIFY(p.prompts.texts(QStringLiteral("error")).first().contains(QLatin1String("band.txt")));
-    QCOMPARE(p.comboItems(m.fmEdit->fldMode), modes); // neither list changed
+    QCOMPARE(m.bandList, bands); // neither list changed
+    QCOMPARE(m.modeList, modes);
     QCOMPARE(m.windowTitle(), QStringLiteral("Kestrilo - Version 2.09"));
 }
 
@@ -374,8 +384,11 @@ void TestStartup::openLogWindow()
     QCOMPARE(m.statusText(), QStringLiteral("Open Database: Field day"));
     QCOMPARE(m.edReportName, QStringLiteral("Card"));
     QCOMPARE(m.edQSOperLabel, QStringLiteral("1"));
+    // The Create Output window shows the current log's settings when it opens.
+    m.fmCreateOutput->show();
     QCOMPARE(m.fmCreateOutput->edQSOperLabel->text(), QStringLiteral("1"));
     QCOMPARE(m.fmCreateOutput->edReportName->text(), QStringLiteral("Card"));
+    m.fmCreateOutput->hide();
     m.close();
     QCOMPARE(activeLog(folder), QStringLiteral("Field.db"));
 }

@@ -63,6 +63,9 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, QStringLiteral("records 3 stored 2\n"));
         QCOMPARE(activeLog(), QStringLiteral("Field Day 2020.db"));
+        // It holds the callbook password: the import leaves it to its owner alone.
+        QCOMPARE(QFile(m_folder + QStringLiteral("Kestrilo.ini")).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QCOMPARE(ProfileFile(m_folder + QStringLiteral("Field Day 2020.ini")).readString(QStringLiteral("Settings"), QStringLiteral("ADIF File")),
                  m_adif);
 

@@ -1,11 +1,11 @@
 #include "ScriptedPrompts.h"
 #include "TestFolder.h"
 
-#include "adif/scrLoadADIF.h"
+#include "adif/ui/scrLoadADIF.h"
 #include "app/scrMain.h"
 #include "qsl/QslMarking.h"
-#include "qsl/scrMarkContacts.h"
-#include "qsl/scrSelectContacts.h"
+#include "qsl/ui/scrMarkContacts.h"
+#include "qsl/ui/scrSelectContacts.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DBGridModel.h"
 
@@ -367,6 +367,7 @@ void TestScrMarking::typedDates_data()
     QTest::newRow("four-digit year") << QStringLiteral("2021-05-01") << QDate(2021, 5, 1);
     QTest::newRow("spaces around") << QStringLiteral(" 2021-05-01 ") << QDate(2021, 5, 1);
     QTest::newRow("short month and day") << QStringLiteral("2021-5-1") << QDate(2021, 5, 1);
+    QTest::newRow("two digits, 2021") << QStringLiteral("21-05-01") << QDate(2021, 5, 1);
     QTest::newRow("two digits, 2049") << QStringLiteral("49-12-31") << QDate(2049, 12, 31);
     QTest::newRow("two digits, 1950") << QStringLiteral("50-01-01") << QDate(1950, 1, 1);
     QTest::newRow("no such day") << QStringLiteral("2021-02-30") << QDate();

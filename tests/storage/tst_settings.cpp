@@ -2,8 +2,12 @@
 
 #include "storage/ColorText.h"
 #include "storage/LogList.h"
+#include "storage/CurrentLog.h"
+#include "storage/LogSettings.h"
 #include "storage/LookupList.h"
 #include "storage/ProfileFile.h"
+#include "storage/ProgramFolder.h"
+#include "storage/ProgramSettings.h"
 #include "storage/StoreError.h"
 #include "storage/TableNames.h"
 
@@ -30,6 +34,12 @@ private Q_SLOTS:
     void logNames_data();
     void logNames();
     void logList();
+    void programFolder_data();
+    void programFolder();
+    void programSettingsDefaults();
+    void programSettingsRoundTrip();
+    void programSettingsOwnerOnly();
+    void logSettings();
 };
 
 void TestSettings::readRules_data()
@@ -226,6 +236,104 @@ void TestSettings::logList()
         rows << l.name + QLatin1Char('|') + l.description + QLatin1Char('|') + l.location;
     QCOMPARE(rows, (QStringList{".hidden|hidden|", "alpha||", "Bare||", "Home|Home station|FN31", "home2||", "KESTRILO|listed|",
                                 "twice||"}));
+}
+
+void TestSettings::programFolder_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("no separator") << QStringLiteral("/p/Kestrilo") << QStringLiteral("/p/Kestrilo/x.ini");
+    QTest::newRow("separator") << QStringLiteral("/p/Kestrilo/") << QStringLiteral("/p/Kestrilo/x.ini");
+    QTest::newRow("current folder") << QString() << QStringLiteral("x.ini");
+}
+
+void TestSettings::programFolder()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, file);
+    const ::ProgramFolder folder(given);
+    QCOMPARE(folder.file(QStringLiteral("x.ini")), file);
+    QCOMPARE(::ProgramFolder(folder.path()), folder); // the separator is added once
+}
+
+// A missing file and missing keys read as the defaults; a key present with an empty
+// value is empty.
+void TestSettings::programSettingsDefaults()
+{
+    TestFolder folder(false);
+    const ProgramSettings missing{::ProgramFolder(folder.path())};
+    QCOMPARE(missing.path(), folder.file(QStringLiteral("Kestrilo.ini")));
+    QCOMPARE(missing.activeLog(), QString());
+    QCOMPARE(missing.qrz().userId, QString());
+    QCOMPARE(missing.qrz().password, QString());
+    const ProgramSettings::Colours c = missing.colours();
+    QCOMPARE((QStringList{c.normal, c.normalFont, c.highlight, c.highlightFont}),
+             (QStringList{"clWindow", "clWindowText", "clWindow", "clWindowText"}));
+    QVERIFY(!QFile::exists(missing.path())); // reading creates nothing
+
+    folder.write(QStringLiteral("Kestrilo.ini"), "[lookfeel]\r\nhighlightcolor=clRed\r\nNormalColor=\r\n");
+    const ProgramSettings::Colours partial = missing.colours();
+    QCOMPARE(partial.highlight, QStringLiteral("clRed"));
+    QCOMPARE(partial.normal, QString());
+    QCOMPARE(partial.normalFont, QStringLiteral("clWindowText"));
+}
+
+void TestSettings::programSettingsRoundTrip()
+{
+    TestFolder folder(false);
+    const ProgramSettings ini{::ProgramFolder(folder.path())};
+    ini.setActiveLog(QStringLiteral("Home.DB"));
+    ini.setQrz({QStringLiteral("N0CALL"), QStringLiteral("se=cret")});
+    ini.setColours({QStringLiteral("clAqua"), QStringLiteral("clNavy"), QStringLiteral("$00112233"), QStringLiteral("clBlack")});
+    QCOMPARE(ini.activeLog(), QStringLiteral("Home.DB"));
+    QCOMPARE(ini.qrz().password, QStringLiteral("se=cret"));
+    const ProgramSettings::Colours c = ini.colours();
+    QCOMPARE((QStringList{c.normal, c.normalFont, c.highlight, c.highlightFont}),
+             (QStringList{"clAqua", "clNavy", "$00112233", "clBlack"}));
+    QCOMPARE(folder.read(QStringLiteral("Kestrilo.ini")),
+             QByteArray("[Settings]\r\nActive Log=Home.DB\r\n\r\n[QRZ]\r\nUserID=N0CALL\r\nPassword=se=cret\r\n\r\n"
+                        "[LookFeel]\r\nHighlightColor=$00112233\r\nHighlightFontColor=clBlack\r\nNormalColor=clAqua\r\n"
+                        "NormalFontColor=clNavy\r\n"));
+}
+
+// The file holds the callbook password: whatever writes it leaves it to its owner alone,
+// also a file that was readable by others before.
+void TestSettings::programSettingsOwnerOnly()
+{
+    TestFolder folder(false);
+    folder.write(QStringLiteral("Kestrilo.ini"), "[QRZ]\r\nPassword=old\r\n");
+    QFile file(folder.file(QStringLiteral("Kestrilo.ini")));
+    QVERIFY(file.setPermissions(file.permissions() | QFileDevice::ReadOther | QFileDevice::ReadGroup));
+    ProgramSettings{::ProgramFolder(folder.path())}.setActiveLog(QStringLiteral("a.db"));
+    QCOMPARE(file.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void TestSettings::logSettings()
+{
+    TestFolder folder(false);
+    const ::ProgramFolder programFolder(folder.path());
+    const LogSettings log(programFolder, QStringLiteral("Home"));
+    QCOMPARE(log.path(), folder.file(QStringLiteral("Home.ini")));
+    QCOMPARE(log.report().qsosPerLabel, QStringLiteral("1")); // missing file
+    QCOMPARE(log.report().reportName, QString());
+
+    // Creation writes its four keys and keeps the run settings already there.
+    log.setReport({QStringLiteral("Card"), QStringLiteral("Labels"), QStringLiteral("3")});
+    log.writeCreation(QStringLiteral("Home"), QStringLiteral("Home station"), QStringLiteral("/x/home.adi"), QStringLiteral("FN31"));
+    QCOMPARE(log.logName(), QStringLiteral("Home"));
+    QCOMPARE(log.description(), QStringLiteral("Home station"));
+    QCOMPARE(log.location(), QStringLiteral("FN31"));
+    QCOMPARE(ProfileFile(log.path()).readString(QStringLiteral("settings"), QStringLiteral("adif file")), QStringLiteral("/x/home.adi"));
+    const CurrentLog current = CurrentLog::of(programFolder, QStringLiteral("Home"));
+    QCOMPARE(current.tableName, QStringLiteral("Home.db"));
+    QCOMPARE(current.report.reportName, QStringLiteral("Card"));
+    QCOMPARE(current.report.reportNameMulti, QStringLiteral("Labels"));
+    QCOMPARE(current.report.qsosPerLabel, QStringLiteral("3"));
+
+    // A key present with an empty value is empty, not the default.
+    folder.write(QStringLiteral("Bare.ini"), "[Settings]\r\nQSOsperLabel=\r\n");
+    QCOMPARE(LogSettings(programFolder, QStringLiteral("Bare")).report().qsosPerLabel, QString());
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

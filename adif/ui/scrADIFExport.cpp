@@ -1,6 +1,7 @@
-#include "adif/scrADIFExport.h"
+#include "adif/ui/scrADIFExport.h"
 
 #include "adif/LogExport.h"
+#include "app/ProgramTables.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -41,7 +42,7 @@ void TfmADIFExport::btnExportClick()
         QCoreApplication::processEvents();
     });
     const QDate day = exportDay.isValid() ? exportDay : QDate::currentDate();
-    exporter.run(fmMain().tbContacts, fmMain().programFolder() + LogExport::defaultFileName(day));
+    exporter.run(tables().tbContacts, programFolder().file(LogExport::defaultFileName(day)));
     close();
 }
 

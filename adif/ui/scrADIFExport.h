@@ -3,6 +3,8 @@
 #include "adif/AdifExport.h"
 #include "app/FormBase.h"
 
+#include <QDate>
+
 class QPushButton;
 class QProgressBar;
 

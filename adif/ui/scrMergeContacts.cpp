@@ -1,4 +1,4 @@
-#include "adif/scrMergeContacts.h"
+#include "adif/ui/scrMergeContacts.h"
 
 TfmMergeContacts::TfmMergeContacts(TfmMain &main) : TfmForm(main, QStringLiteral("Merge Contacts"))
 {

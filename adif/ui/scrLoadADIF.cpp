@@ -1,10 +1,11 @@
-#include "adif/scrLoadADIF.h"
+#include "adif/ui/scrLoadADIF.h"
 
 #include "adif/AdifImport.h"
 #include "adif/CountryLookup.h"
 #include "adif/LogCreation.h"
 #include "app/LogOpening.h"
 #include "app/Prompts.h"
+#include "app/scrMain.h"
 #include "callsign/CallParser.h"
 #include "storage/StoreError.h"
 #include "storage/Table.h"
@@ -103,7 +104,7 @@ TfmLoadADIF::TfmLoadADIF(TfmMain &main) : TfmForm(main, QStringLiteral("Load ADI
     connect(btnCreate, &QPushButton::clicked, this, [this] { guard([this] { btnCreateClick(); }); });
 
     // The window's own parser, for the countries of the imported contacts.
-    callParser = std::make_unique<TCallParser>(main.programFolder());
+    callParser = std::make_unique<TCallParser>(programFolder().path());
     callParser->setPrefixFile(QStringLiteral("prefix.lst"));
 }
 
@@ -135,7 +136,7 @@ bool TfmLoadADIF::eventFilter(QObject *watched, QEvent *event)
 
 void TfmLoadADIF::BitBtn1Click()
 {
-    const QString file = fmMain().prompts().openFileName(this, QStringLiteral("Open ADIF"), fmMain().programFolder(),
+    const QString file = prompts().openFileName(this, QStringLiteral("Open ADIF"), programFolder().path(),
                                                          QStringLiteral("ADIF Files (*.adi)"));
     if (file.isEmpty())
         return;
@@ -149,13 +150,13 @@ void TfmLoadADIF::fldLogNameExit()
     const QString name = LogCreation::cleanLogName(fldLogName->text());
     fldLogName->setText(name);
     // A name that cannot be a log is refused at Create; asking to overwrite it would mislead.
-    if (!LogCreation::logNameProblem(name).isEmpty() || !LogCreation::logTableExists(fmMain().programFolder(), name)) {
+    if (!LogCreation::logNameProblem(name).isEmpty() || !LogCreation::logTableExists(programFolder().path(), name)) {
         setFocusColours(fldLogName, false);
         return;
     }
     if (m_confirmedName == name)
         return;
-    if (fmMain().prompts().question(this, OverwriteQuestion)) {
+    if (prompts().question(this, OverwriteQuestion)) {
         m_confirmedName = name;
     } else {
         m_confirmedName.clear();
@@ -173,8 +174,8 @@ void TfmLoadADIF::btnCreateClick()
     if (!problem.isEmpty())
         throw StoreError(problem);
     // A log the user has not agreed to replace is never replaced: ask here as well.
-    if (LogCreation::logTableExists(main.programFolder(), name) && m_confirmedName != name) {
-        if (!main.prompts().question(this, OverwriteQuestion)) {
+    if (LogCreation::logTableExists(programFolder().path(), name) && m_confirmedName != name) {
+        if (!prompts().question(this, OverwriteQuestion)) {
             fldLogName->setFocus();
             return;
         }
@@ -213,7 +214,7 @@ void TfmLoadADIF::btnCreateClick()
     });
 
     LogCreation::NewLog log;
-    log.programFolder = main.programFolder();
+    log.programFolder = programFolder().path();
     log.logName = name;
     log.description = fldLogDesc->text();
     log.location = edLocation->text();

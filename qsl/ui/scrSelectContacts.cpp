@@ -1,8 +1,11 @@
-#include "qsl/scrSelectContacts.h"
+#include "qsl/ui/scrSelectContacts.h"
 
+#include "app/ProgramTables.h"
+#include "app/scrMain.h"
 #include "qsl/QslColours.h"
 #include "qsl/QslMarking.h"
-#include "qsl/scrMarkContacts.h"
+#include "qsl/ui/scrMarkContacts.h"
+#include "storage/Layouts.h"
 #include "widgets/ContactGrids.h"
 #include "widgets/DBGrid.h"
 
@@ -42,8 +45,8 @@ TfmSelectContacts::TfmSelectContacts(TfmMain &main) : TfmForm(main, QStringLiter
     gdContacts->setColumns(ContactGrids::selectListColumns());
     gdContacts->setReadOnly(false);
     gdContacts->setMultiSelect(false);
-    gdContacts->setRowColour([](const GridRow &row) { return QslColours::selectList(row.value(QStringLiteral("PrintQSL"))); });
-    gdContacts->setDataSource(main.dsContacts);
+    gdContacts->setRowColour([](const GridRow &row) { return QslColours::selectList(row.value(ContactField::PrintQsl)); });
+    gdContacts->setDataSource(tables().dsContacts);
     layout->addWidget(gdContacts);
 
     connect(btnMark, &QPushButton::clicked, this, [this] { guard([this] { btnMarkClick(); }); });
@@ -53,8 +56,8 @@ TfmSelectContacts::TfmSelectContacts(TfmMain &main) : TfmForm(main, QStringLiter
     connect(gdContacts, &QAbstractItemView::doubleClicked, this, [this] { guard([this] { gdContactsDblClick(); }); });
 }
 
-void TfmSelectContacts::btnMarkClick() { QslMarking::toggleMark(fmMain().tbContacts); }
+void TfmSelectContacts::btnMarkClick() { QslMarking::toggleMark(tables().tbContacts); }
 void TfmSelectContacts::gdContactsDblClick() { btnMark->click(); }
 void TfmSelectContacts::btnMarkAllClick() { fmMain().fmMarkContacts->exec(); }
-void TfmSelectContacts::btnUnMarkAllClick() { QslMarking::unmarkAll(fmMain().tbContacts); }
+void TfmSelectContacts::btnUnMarkAllClick() { QslMarking::unmarkAll(tables().tbContacts); }
 void TfmSelectContacts::btnCloseClick() { close(); }

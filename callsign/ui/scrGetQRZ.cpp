@@ -1,4 +1,4 @@
-#include "callsign/scrGetQRZ.h"
+#include "callsign/ui/scrGetQRZ.h"
 
 TfmGetQRZ::TfmGetQRZ(TfmMain &main) : TfmForm(main, QStringLiteral("Search QRZ"))
 {

@@ -1,6 +1,8 @@
-#include "qsl/scrMarkContacts.h"
+#include "qsl/ui/scrMarkContacts.h"
 
+#include "app/ProgramTables.h"
 #include "qsl/QslMarking.h"
+#include "widgets/DateText.h"
 
 #include <QCalendarWidget>
 #include <QFormLayout>
@@ -48,18 +50,7 @@ DatePicker::DatePicker(QWidget *parent) : QWidget(parent)
 
 QDate DatePicker::parse(const QString &text)
 {
-    const QStringList parts = text.trimmed().split(QLatin1Char('-'));
-    if (parts.size() != 3 || parts[0].isEmpty())
-        return {};
-    bool okYear = false, okMonth = false, okDay = false;
-    int year = parts[0].toInt(&okYear);
-    const int month = parts[1].toInt(&okMonth);
-    const int day = parts[2].toInt(&okDay);
-    if (!okYear || !okMonth || !okDay || parts[0].size() == 3 || parts[0].size() > 4 || parts[0].startsWith(QLatin1Char('+')))
-        return {};
-    if (parts[0].size() <= 2)
-        year += year < 50 ? 2000 : 1900;
-    return QDate(year, month, day);
+    return DateText::parse(text, QStringLiteral("yyyy-MM-dd"));
 }
 
 void DatePicker::setDate(const QDate &date)
@@ -187,11 +178,11 @@ void TfmMarkContacts::edEndDateChange()
         btnMarkDate->setEnabled(true);
 }
 
-void TfmMarkContacts::btnMarkAllClick() { QslMarking::markAll(fmMain().tbContacts); }
+void TfmMarkContacts::btnMarkAllClick() { QslMarking::markAll(tables().tbContacts); }
 
 void TfmMarkContacts::btnMarkDateClick()
 {
-    QslMarking::markDateRange(fmMain().tbContacts, edStartDate->pickedDate(), edEndDate->pickedDate());
+    QslMarking::markDateRange(tables().tbContacts, edStartDate->pickedDate(), edEndDate->pickedDate());
 }
 
 void TfmMarkContacts::BitBtn2Click() { close(); }
