@@ -246,12 +246,13 @@ void TestTableParts::filterRefusesWhatIsNotAnExpression()
 }
 
 // Where a record would sort is found in memory; it must be where the store sorts it,
-// blanks included.
+// characters beyond U+FFFF and blanks included.
 void TestTableParts::orderAgreesWithStore()
 {
     const QString null;
     const QStringList calls{QStringLiteral("b"), null, QStringLiteral("B"), QStringLiteral(""),
-                            QStringLiteral("\uFF21"), QStringLiteral("\u00e9"), QStringLiteral("b"), null,
+                            QStringLiteral("\U0001F600"), QStringLiteral("\uFF21"), QStringLiteral("\uE000x"),
+                            QStringLiteral("\u00e9"), QStringLiteral("b"), null, QStringLiteral("\U0001F600a"),
                             QStringLiteral("ab"), QStringLiteral("a")};
     QList<QStringList> rows;
     for (const QString &c : calls)
