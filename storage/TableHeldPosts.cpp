@@ -35,9 +35,10 @@ bool TableHeldPosts::hold(qint64 rowid, const QVector<int> &fields, const QVecto
         for (int i : fields) {
             const QString &v = record[i];
             values << v;
-            // Field, null or length, text: no two different changes share a key.
+            // Field, null or not, length, text: no two different changes share a key.
             key.append(QChar(ushort(i)));
-            key.append(v.isNull() ? QChar(0xffff) : QChar(ushort(v.size() & 0xffff)));
+            key.append(QChar(v.isNull() ? u'n' : u't'));
+            key.append(QChar(ushort(v.size() & 0xffff)));
             key.append(QChar(ushort(v.size() >> 16)));
             key.append(v);
         }

@@ -280,7 +280,7 @@ void TestTableParts::orderAgreesWithStore()
 }
 
 // A walk's posts wait in blocks of records given the same change; a record read meanwhile
-// shows what waits for it.
+// shows what waits for it, and no two different changes share a block.
 void TestTableParts::heldPostsGroupEqualChanges()
 {
     const QString null;
@@ -293,8 +293,16 @@ void TestTableParts::heldPostsGroupEqualChanges()
     QVERIFY(!held.hold(9, {1}, marked));
     QVERIFY(!held.hold(4, {1, 2}, marked));                          // more fields
 
+    // Texts of 65,535 characters that would spell the same change as a null and a text
+    // in a key that marked a null field by its length.
+    const QString tail = QStringLiteral("z").repeated(65532);
+    const QString first = QString(QChar(1)) + QChar(0xffff) + QChar(0) + tail;
+    const QString second = tail + QChar(1) + QChar(0) + QChar(0);
+    QCOMPARE(first.size(), 65535);
+    QVERIFY(!held.hold(10, {0, 1}, {null, second, null}));
+    QVERIFY(!held.hold(11, {0, 1}, {first, QStringLiteral(""), null}));
 
-    QVERIFY(held.holds(3) && held.holds(4) && !held.holds(6));
+    QVERIFY(held.holds(3) && held.holds(11) && !held.holds(6));
     QVector<QString> record{QStringLiteral("stored"), QStringLiteral("stored"), QStringLiteral("stored")};
     QVector<QString> values = record;
     held.applyTo(6, values);
@@ -305,15 +313,19 @@ void TestTableParts::heldPostsGroupEqualChanges()
     values = record;
     held.applyTo(8, values);
     QVERIFY(values[1].isNull());
+    values = record;
+    held.applyTo(11, values);
+    QCOMPARE(values, (QVector<QString>{first, QStringLiteral(""), QStringLiteral("stored")}));
 
     const std::vector<TableHeldPosts::Block> blocks = held.take();
     QVERIFY(held.isEmpty() && !held.holds(5));
-    QCOMPARE(blocks.size(), size_t(4));
+    QCOMPARE(blocks.size(), size_t(6));
     QCOMPARE(blocks[0].ids, (std::vector<qint64>{5, 3, 9}));
     QCOMPARE(blocks[0].idsJson(), QByteArray("[5,3,9]"));
     QCOMPARE(blocks[0].values, QVector<QString>{QStringLiteral("Y")});
     QCOMPARE(blocks[3].fields, (QVector<int>{1, 2}));
     QCOMPARE(blocks[3].values, (QVector<QString>{QStringLiteral("Y"), QStringLiteral("")}));
+    QCOMPARE(blocks[5].ids, std::vector<qint64>{11});
 }
 
 // So much held that it should be written: more blocks than one write should take, or as
