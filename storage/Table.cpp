@@ -230,8 +230,6 @@ void Table::readLayout()
     const QString missing = m_filter.resolve(m_schema);
     if (!missing.isEmpty())
         fail(QStringLiteral("Field '%1' not found").arg(missing));
-    if (!m_filter.expression().isEmpty())
-        restartWalk();
 }
 
 void Table::applyOrder()
@@ -375,6 +373,9 @@ void Table::setIndexName(const QString &name)
 QStringList Table::indexFieldNames() const
 {
     QStringList names;
+    // A closed table knows no fields; its order is the index's again when it opens.
+    if (!isOpen())
+        return names;
     for (int i : m_order.fields())
         names << m_schema.field(i).name;
     return names;
