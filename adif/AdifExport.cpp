@@ -3,7 +3,11 @@
 #include "storage/StoreError.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -84,6 +88,19 @@ AdifExport::AdifExport() = default;
 // An export that was never finished leaves no file: the temporary one is discarded.
 AdifExport::~AdifExport() = default;
 
+bool AdifExport::isStream(const QString &path)
+{
+    // Paths under /dev and /proc name a process's streams even where they lead to a
+    // regular file (/dev/stdout redirected to one): that file is the caller's to keep.
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (clean.startsWith(QLatin1String("/dev/")) || clean.startsWith(QLatin1String("/proc/")))
+        return true;
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
 void AdifExport::beginExport()
 {
     m_fieldSet.clear();
@@ -101,10 +118,19 @@ void AdifExport::writeOut(const char *data, qsizetype size)
     if (!m_error.isEmpty())
         return;
     if (!m_file) {
+        // A device or a pipe (/dev/stdout, a FIFO) is written into; replacing it by a
+        // regular file would take it away from whoever reads it.
+        m_direct = isStream(m_outputFileName);
+        if (m_direct)
+            m_file = std::make_unique<QFile>(m_outputFileName);
+        else
+            m_file = std::make_unique<QSaveFile>(m_outputFileName);
         // Unbuffered, because QSaveFile misses a write that fails only when its buffer
         // is flushed at commit, and would then rename a cut-off file into place.
-        m_file = std::make_unique<QSaveFile>(m_outputFileName);
-        if (!m_file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        // A regular file reached through /dev/stdout is the shell's: added to, not cut.
+        const bool regular = m_direct && QFileInfo(m_outputFileName).isFile();
+        const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Unbuffered | (regular ? QIODevice::Append : QIODevice::NotOpen);
+        if (!m_file->open(mode)) {
             setError();
             return;
         }
@@ -114,7 +140,8 @@ void AdifExport::writeOut(const char *data, qsizetype size)
         const qint64 n = m_file->write(data + written, size - written);
         if (n <= 0) {
             setError();
-            m_file->cancelWriting();
+            if (!m_direct)
+                static_cast<QSaveFile *>(m_file.get())->cancelWriting();
             return;
         }
         written += n;
@@ -123,7 +150,7 @@ void AdifExport::writeOut(const char *data, qsizetype size)
 
 void AdifExport::setError()
 {
-    m_error = m_file->errorString();
+    m_error = m_file->error() == QFileDevice::ResourceError ? QStringLiteral("The disk is full") : m_file->errorString();
     if (m_error.isEmpty())
         m_error = QStringLiteral("Write error");
 }
@@ -246,8 +273,15 @@ void AdifExport::finishExport()
 
     m_out.append("\r\n", 2);
     writeOut(m_out.constData(), m_out.size());
-    if (m_error.isEmpty() && m_file->commit())
-        return;
+    if (m_error.isEmpty()) {
+        if (m_direct) {
+            m_file->close();
+            if (m_file->error() == QFileDevice::NoError)
+                return;
+        } else if (static_cast<QSaveFile *>(m_file.get())->commit()) {
+            return;
+        }
+    }
     if (m_error.isEmpty())
         setError();
     throw FileError(QStringLiteral("Cannot write \"%1\": %2")

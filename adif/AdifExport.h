@@ -9,7 +9,7 @@
 
 #include <memory>
 
-class QSaveFile;
+class QFileDevice;
 
 // Turns records into the text of an ADIF file. Tags are packed onto lines up to
 // maxLineLength(). The text goes to a temporary file beside the output file, a megabyte
@@ -33,6 +33,9 @@ public:
     // A relative path is taken against the current folder. Kept across exports. Set it
     // before writeHeader(): the output is tied to its file once it is first written out.
     void setOutputFileName(const QString &fileName) { m_outputFileName = fileName; }
+    // Whether a path names a device or a pipe (or a process's stream under /dev or /proc),
+    // which an export writes into instead of replacing it with a new file.
+    static bool isStream(const QString &path);
 
     int maxLineLength() const { return m_maxLineLength; }
     // Kept across exports.
@@ -83,7 +86,8 @@ private:
     // line starts at m_lastLine.
     QByteArray m_out;
     qsizetype m_lastLine = 0;
-    std::unique_ptr<QSaveFile> m_file; // open once output was written out
+    std::unique_ptr<QFileDevice> m_file; // open once output was written out
+    bool m_direct = false;               // a device or pipe, written into as it is
     QString m_error;                   // the first write error, reported by finishExport()
     QByteArray m_tag;   // reused for each tag
     QByteArray m_value; // and its value

@@ -292,14 +292,30 @@ void AdifImport::read(Table &contacts)
             }
             }
         }
-    } catch (...) {
+    } catch (const KestriloError &e) {
         if (contacts.state() == Table::State::Insert)
             contacts.cancel();
+        commitOrForget(transaction, &e);
         throw;
     }
     // A record without an end-of-record marker is not stored.
     if (pending)
         contacts.cancel();
+    commitOrForget(transaction, nullptr);
+}
+
+void AdifImport::commitOrForget(BulkTransaction &transaction, const KestriloError *stop)
+{
+    // The count says what the log holds: nothing of a transaction whose commit failed.
+    try {
+        if (stop)
+            transaction.commitAfter(*stop);
+        else
+            transaction.commit();
+    } catch (...) {
+        m_stored = 0;
+        throw;
+    }
 }
 
 void AdifImport::run(Table &contacts, const QString &path)

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class BulkTransaction;
+class KestriloError;
 class Table;
 
 // The boxes of the Load ADIF window that shape each imported contact.
@@ -25,8 +27,9 @@ struct AdifImportOptions
 // that duplicates one already in the log is dropped without a message and the next
 // record starts blank. A QSO_DATE that is no valid date stops the import with
 // "'m/d/y' is not a valid date" (ConvertError); what was stored before stays. The whole
-// read is one transaction, committed also when an error stops it, and the table's bound
-// controls stay suspended until it ends.
+// read is one transaction, committed also when an error stops it (a failed commit is
+// reported, and nothing counted stored), and the table's bound controls stay suspended
+// until it ends.
 class AdifImport
 {
 public:
@@ -64,6 +67,8 @@ public:
     qint64 storedCount() const { return m_stored; }  // contacts stored
 
 private:
+    void commitOrForget(BulkTransaction &transaction, const KestriloError *stop);
+
     AdifImportOptions m_options;
     CountryLookup m_lookup;
     Progress m_progress;

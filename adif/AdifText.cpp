@@ -6,7 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstring>
+
+#include <sys/stat.h>
 
 namespace AdifText {
 
@@ -64,14 +67,27 @@ qsizetype findChar(QByteArrayView buffer, char c, qsizetype from)
 
 QByteArray readFile(const QString &path)
 {
+    const QString shown = QDir::toNativeSeparators(path);
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            throw FileError(QStringLiteral("File not found.\nFile: %1").arg(shown));
+        throw FileError(QStringLiteral("Cannot open the file %1: %2").arg(shown, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    // Only a regular file is read: a pipe or a device could block or never end.
+    const char *kind = S_ISDIR(st.st_mode) ? "a folder"
+        : S_ISFIFO(st.st_mode)             ? "a pipe (FIFO)"
+        : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+        : S_ISSOCK(st.st_mode)             ? "a socket"
+        : nullptr;
+    if (kind)
+        throw FileError(QStringLiteral("%1 is %2, not an ADIF file.").arg(shown, QLatin1String(kind)));
     QFile file(path);
-    if (!QFileInfo(path).isFile())
-        throw FileError(QStringLiteral("File not found.\nFile: %1").arg(QDir::toNativeSeparators(path)));
     if (!file.open(QIODevice::ReadOnly))
-        throw FileError(QStringLiteral("Cannot open the file %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw FileError(QStringLiteral("Cannot open the file %1: %2").arg(shown, file.errorString()));
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw FileError(QStringLiteral("Cannot read the file %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw FileError(QStringLiteral("Cannot read the file %1: %2").arg(shown, file.errorString()));
     return bytes;
 }
 

@@ -9,7 +9,7 @@
 namespace AdifText {
 
 // Reads the whole file in one step. Throws FileError ("File not found" for a missing
-// file).
+// file; a folder, pipe or device is named as what it is).
 QByteArray readFile(const QString &path);
 
 // The part of the buffer that holds records: after the header's end marker when the

@@ -5,23 +5,23 @@
 #include <functional>
 
 class AdifImport;
-class Table;
 
 // Creating a log from an ADIF file: the "Create" of the Load ADIF window without the
-// window.
+// window, for the window and kestrilo-cli alike.
 //
-// The window's "Create" runs, in this order:
-//   1. suspend tbContacts' bound controls (a ControlsDisabled held to the end);
-//   2. close tbContacts;
-//   3. createLogFromAdif(log, import, makeCurrent), which
-//      a. creates the log's table (replacing one of that name),
-//      b. writes the log's settings file,
-//      c. calls makeCurrent(): the caller makes the new log current as opening a log
-//         does (table name "N.db", open, edActiveFile, report keys from the settings
-//         file, status bar) and returns the open table,
-//      d. reads the ADIF file into it: pre-scan, then the records;
-//   4. progress to 0, normal cursor, resume the controls, close the window.
-// An error stops the sequence where it happens; what was stored stays.
+// createLogFromAdif() runs, in this order:
+//   a. checks the log name, reads the ADIF file whole and counts its records: a name
+//      that cannot be a log, a file that cannot be read and a file without any
+//      end-of-record marker are refused here, before anything changes;
+//   b. calls beforeChange() (the window closes its open log there);
+//   c. takes the log's lock for replacing (LogLock): refused while another program has
+//      the log open for writing or is replacing it;
+//   d. fills a new table with the file's contacts, beside the old log;
+//   e. when the reading has ended (normally, or at an invalid date, which keeps the
+//      contacts read before it), puts the new table in the old one's place with one
+//      rename, writes the log's settings file, and calls makeCurrent() (the caller makes
+//      the new log current as opening a log does, or records it as the active log).
+// An error before e leaves the old log, its settings and the active log as they were.
 namespace LogCreation {
 
 struct NewLog
@@ -57,8 +57,18 @@ void createLogTable(const NewLog &log);
 // "Location"; other keys (the report names) are kept.
 void writeLogSettings(const NewLog &log);
 
-// Steps 3a to 3d above. Sets the import's options from the log's boxes; the caller has
-// set its country lookup and progress hooks.
-void createLogFromAdif(const NewLog &log, AdifImport &import, const std::function<Table &()> &makeCurrent);
+// Why a log name given as it is (a command line's --log) cannot name a log, or an empty
+// text when it can: besides logNameProblem(), a name that cleanLogName() would change
+// or that starts or ends with a blank. The text says which characters a name may hold.
+QString logNameArgumentProblem(const QString &text);
+
+// Step a's file part: loads and pre-scans the file into the import; throws FileError for
+// a file that cannot be read or holds no end-of-record marker.
+void readAdifFile(const QString &adifFile, AdifImport &import);
+
+// Steps a to e above. Sets the import's options from the log's boxes; the caller has set
+// its country lookup and progress hooks.
+void createLogFromAdif(const NewLog &log, AdifImport &import, const std::function<void()> &beforeChange,
+                       const std::function<void()> &makeCurrent);
 
 } // namespace LogCreation

@@ -158,31 +158,32 @@ int LogExport::run(Table &log, const QString &fileName)
     {
         // One read transaction over the walk, instead of one per record; it does not keep
         // other programs from writing the log.
-        BulkTransaction reading(log);
-        log.first();
-        report(CaptionRecords, 0, count);
-        while (!log.eof()) {
-            ++counter;
-            report(CaptionRecords, counter, count);
-            for (const Bound &b : bound) {
-                switch (b.conversion) {
-                case Conversion::None:
-                    record.setText(b.adif, b.field.asString());
-                    break;
-                case Conversion::Date:
-                    record.setText(b.adif, adifDate(b.field.asString()));
-                    break;
-                case Conversion::Time:
-                    record.setText(b.adif, b.field.asString().remove(QLatin1Char(':')));
-                    break;
-                case Conversion::Memo:
-                    record.lines(b.adif) = memoLines(b.field.asString());
-                    break;
+        bulkWalk(log, [&] {
+            log.first();
+            report(CaptionRecords, 0, count);
+            while (!log.eof()) {
+                ++counter;
+                report(CaptionRecords, counter, count);
+                for (const Bound &b : bound) {
+                    switch (b.conversion) {
+                    case Conversion::None:
+                        record.setText(b.adif, b.field.asString());
+                        break;
+                    case Conversion::Date:
+                        record.setText(b.adif, adifDate(b.field.asString()));
+                        break;
+                    case Conversion::Time:
+                        record.setText(b.adif, b.field.asString().remove(QLatin1Char(':')));
+                        break;
+                    case Conversion::Memo:
+                        record.lines(b.adif) = memoLines(b.field.asString());
+                        break;
+                    }
                 }
+                m_writer.writeRecord(m_writer.fieldSet(), record);
+                log.next();
             }
-            m_writer.writeRecord(m_writer.fieldSet(), record);
-            log.next();
-        }
+        });
     }
     m_writer.finishExport();
     report(CaptionDone, count, count);

@@ -6,6 +6,8 @@
 #include "app/LogOpening.h"
 #include "app/Prompts.h"
 #include "callsign/CallParser.h"
+#include "storage/StoreError.h"
+#include "storage/Table.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -166,9 +168,12 @@ void TfmLoadADIF::btnCreateClick()
     TfmMain &main = fmMain();
     const QString name = LogCreation::cleanLogName(fldLogName->text());
     fldLogName->setText(name);
+    // A name that cannot be a log is refused before anything changes: the open log stays.
+    const QString problem = LogCreation::logNameProblem(name);
+    if (!problem.isEmpty())
+        throw StoreError(problem);
     // A log the user has not agreed to replace is never replaced: ask here as well.
-    if (LogCreation::logNameProblem(name).isEmpty() && LogCreation::logTableExists(main.programFolder(), name)
-        && m_confirmedName != name) {
+    if (LogCreation::logTableExists(main.programFolder(), name) && m_confirmedName != name) {
         if (!main.prompts().question(this, OverwriteQuestion)) {
             fldLogName->setFocus();
             return;
@@ -189,7 +194,6 @@ void TfmLoadADIF::btnCreateClick()
     });
     ControlsDisabled suspended(main.tbContacts);
     WaitCursor wait;
-    main.tbContacts.close();
 
     AdifImport import;
     import.setCountryLookup(countryLookupOf(*callParser));
@@ -217,11 +221,33 @@ void TfmLoadADIF::btnCreateClick()
     log.callUsed = edCallUsed->text();
     log.contestId = edContest->text();
     log.forceContest = cbForceContest->isChecked();
-    LogCreation::createLogFromAdif(log, import, [&]() -> Table & {
-        makeLogCurrent(main, name);
-        main.setStatusText(log.description.isEmpty() ? name : log.description);
-        return main.tbContacts;
-    });
+    // The open log is closed once the file has been read, and opened again when the new
+    // one does not take its place.
+    const QString previous = main.tbContacts.isOpen() ? main.edActiveFile : QString();
+    bool closed = false;
+    bool current = false;
+    try {
+        LogCreation::createLogFromAdif(
+            log, import,
+            [&] {
+                closeOpenLog(main);
+                closed = true;
+            },
+            [&] {
+                current = true;
+                makeLogCurrent(main, name);
+                main.setStatusText(log.description.isEmpty() ? name : log.description);
+            });
+    } catch (...) {
+        if (closed && !current && !previous.isEmpty()) {
+            try {
+                makeLogCurrent(main, previous);
+            } catch (...) {
+                // The import's error is the one to show.
+            }
+        }
+        throw;
+    }
     m_confirmedName.clear();
     m_importing = false;
     close();

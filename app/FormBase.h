@@ -21,6 +21,7 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     // Each time the window becomes the active window.
     virtual void FormActivate() {}
 

@@ -311,7 +311,7 @@ void TfmMain::FormCreate()
         bindTableToFolder(*t);
 
     if (!tbContacts.tableName().isEmpty() && tbContacts.exists())
-        openAtStart(tbContacts, false);
+        guard([this] { openCurrentLog(*this); });
     openAtStart(tbPrintQue, true);
     openAtStart(tbPrintQueMulti, false);
     openAtStart(tbOptions, false);
@@ -400,7 +400,7 @@ void TfmMain::fillOrderSelector()
             current = first;
     }
     wwKeyCombo1->addItems(names);
-    wwKeyCombo1->setCurrentIndex(int(names.indexOf(current)));
+    wwKeyCombo1->setCurrentIndex(current.isEmpty() ? -1 : wwKeyCombo1->findText(current, Qt::MatchFixedString));
 }
 
 void TfmMain::wwKeyCombo1Change(int index)

@@ -19,4 +19,8 @@ public:
     void FormActivate() override;
     void lstDblClick();
     void btnCloseClick();
+
+private:
+    int cellWidth(int row, int column) const;
+    void updateToolTips();
 };

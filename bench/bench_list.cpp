@@ -269,6 +269,7 @@ int main(int argc, char **argv)
                     comment.setAsString(value);
                     log.post();
                 }
+                transaction.commit();
             }));
             const QByteArray sql = "UPDATE Log SET Comment = 'base " + QByteArray::number(r) + "'";
             base.push_back(timeMs([&] {

@@ -2,11 +2,28 @@
 
 #include "adif/LogExport.h"
 #include "storage/Layouts.h"
+#include "storage/LogLock.h"
 #include "storage/Table.h"
 #include "storage/TableNames.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool writesToStdout(const QString &fileName)
+{
+    struct stat file = {};
+    struct stat out = {};
+    return ::stat(QFile::encodeName(fileName).constData(), &file) == 0 && ::fstat(STDOUT_FILENO, &out) == 0
+        && file.st_dev == out.st_dev && file.st_ino == out.st_ino;
+}
+
+} // namespace
 
 int cmdExport(CliContext &ctx)
 {
@@ -17,6 +34,7 @@ int cmdExport(CliContext &ctx)
     if (!ctx.args.isEmpty())
         throw UsageError(usage);
 
+    const LogLock lock(ctx.folder, log, LogLock::Mode::Read);
     Table contacts;
     contacts.setDatabaseName(ctx.folder);
     contacts.setTableName(TableNames::tableOfLog(log));
@@ -30,6 +48,8 @@ int cmdExport(CliContext &ctx)
         : QFileInfo(output).absoluteFilePath();
     AdifExport writer;
     const int records = LogExport(writer).run(contacts, fileName);
-    ctx.out << "records " << records << " file " << QDir::toNativeSeparators(fileName) << '\n';
+    // Written onto this program's own standard output, the ADIF stays clean of the summary.
+    QTextStream &summary = writesToStdout(fileName) ? ctx.err : ctx.out;
+    summary << "records " << records << " file " << QDir::toNativeSeparators(fileName) << '\n';
     return 0;
 }

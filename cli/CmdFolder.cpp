@@ -2,9 +2,13 @@
 
 #include "storage/Layouts.h"
 #include "storage/LogList.h"
+#include "storage/LogLock.h"
 #include "storage/Table.h"
 #include "storage/TableNames.h"
 #include "tools/ProgramFolder.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 int cmdInit(CliContext &ctx)
 {
@@ -23,6 +27,9 @@ int cmdLogs(CliContext &ctx)
     ctx.rejectUnknownOptions(QStringLiteral("logs"));
     if (!ctx.args.isEmpty())
         throw UsageError(QStringLiteral("logs"));
+    // An empty list would read as a folder without logs.
+    if (!QFileInfo(ctx.folder).isDir())
+        throw FileError(QStringLiteral("The folder %1 does not exist.").arg(QDir::toNativeSeparators(ctx.folder)));
     for (const LogEntry &log : listLogs(ctx.folder))
         ctx.out << tsvEscape(log.name) << '\t' << tsvEscape(log.description) << '\t' << tsvEscape(log.location) << '\n';
     return 0;
@@ -34,6 +41,7 @@ int cmdList(CliContext &ctx)
     ctx.rejectUnknownOptions(QStringLiteral("list [--log NAME]"));
     if (!ctx.args.isEmpty())
         throw UsageError(QStringLiteral("list [--log NAME]"));
+    const LogLock lock(ctx.folder, log, LogLock::Mode::Read);
     Table contacts;
     contacts.setDatabaseName(ctx.folder);
     contacts.setTableName(TableNames::tableOfLog(log));

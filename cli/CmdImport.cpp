@@ -4,9 +4,7 @@
 #include "adif/CountryLookup.h"
 #include "adif/LogCreation.h"
 #include "callsign/CallParser.h"
-#include "storage/Layouts.h"
 #include "storage/ProfileFile.h"
-#include "storage/Table.h"
 #include "storage/TableNames.h"
 
 #include <QFileInfo>
@@ -29,12 +27,11 @@ int cmdImport(CliContext &ctx)
     if (name.isNull() || ctx.args.size() != 1)
         throw UsageError(usage);
     log.adifFile = QFileInfo(ctx.args.first()).absoluteFilePath();
-    // The log name box is cleaned as it is left.
-    log.logName = LogCreation::cleanLogName(name);
-
-    const QString problem = LogCreation::logNameProblem(log.logName);
+    // A name the log name box would change is refused: a script gets the log it named.
+    const QString problem = LogCreation::logNameArgumentProblem(name);
     if (!problem.isEmpty())
         throw StoreError(problem);
+    log.logName = name;
     if (!replace && LogCreation::logExists(ctx.folder, log.logName))
         throw KestriloError(QStringLiteral("The log '%1' exists; give --replace to replace it.").arg(log.logName));
 
@@ -43,15 +40,9 @@ int cmdImport(CliContext &ctx)
     AdifImport import;
     import.setCountryLookup(countryLookupOf(parser));
 
-    Table contacts;
-    LogCreation::createLogFromAdif(log, import, [&]() -> Table & {
-        contacts.setDatabaseName(ctx.folder);
-        contacts.setTableName(TableNames::tableOfLog(log.logName));
-        contacts.setFieldDefs(Layouts::contactFieldObjects());
-        contacts.open();
+    LogCreation::createLogFromAdif(log, import, {}, [&] {
         ProfileFile(ctx.folder + QStringLiteral("Kestrilo.ini"))
             .writeString(QStringLiteral("Settings"), QStringLiteral("Active Log"), TableNames::tableOfLog(log.logName));
-        return contacts;
     });
     ctx.out << "records " << import.recordCount() << " stored " << import.storedCount() << '\n';
     return 0;

@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 
+#include "adif/LogCreation.h"
 #include "storage/ProfileFile.h"
 #include "storage/TableNames.h"
 
@@ -28,11 +29,16 @@ const Command commands[] = {
     {"parse", cmdParse, "parse [--prefix-file F] [--call-file F] [CALL ...]"},
 };
 
-void printUsage(QTextStream &err)
+void printUsage(QTextStream &stream)
 {
-    err << "usage: kestrilo-cli [--folder DIR] COMMAND [ARGS]\ncommands:\n";
+    stream << "usage: kestrilo-cli [--folder DIR] COMMAND [ARGS]\ncommands:\n";
     for (const Command &c : commands)
-        err << "  " << c.usage << '\n';
+        stream << "  " << c.usage << '\n';
+}
+
+bool isHelp(const QString &arg)
+{
+    return arg == QLatin1String("--help") || arg == QLatin1String("-h") || arg == QLatin1String("help");
 }
 
 } // namespace
@@ -71,8 +77,12 @@ void CliContext::rejectUnknownOptions(const QString &usage) const
 QString CliContext::takeLog()
 {
     const QString log = takeOption(QStringLiteral("--log"));
-    if (!log.isNull())
+    if (!log.isNull()) {
+        const QString problem = LogCreation::logNameArgumentProblem(log);
+        if (!problem.isEmpty())
+            throw KestriloError(problem);
         return log;
+    }
     const QString active = ProfileFile(folder + QStringLiteral("Kestrilo.ini"))
                                .readString(QStringLiteral("Settings"), QStringLiteral("Active Log"));
     const QString name = TableNames::logNameOfTable(active);
@@ -106,6 +116,10 @@ int main(int argc, char **argv)
     err.setEncoding(QStringConverter::Utf8);
 
     QStringList args = app.arguments().mid(1);
+    if (!args.isEmpty() && isHelp(args.first())) {
+        printUsage(out);
+        return 0;
+    }
     QString folder = QCoreApplication::applicationDirPath();
     if (!args.isEmpty() && (args.first() == QLatin1String("--folder") || args.first().startsWith(QLatin1String("--folder=")))) {
         if (args.first() == QLatin1String("--folder")) {
@@ -119,6 +133,10 @@ int main(int argc, char **argv)
             folder = args.first().mid(9);
             args.removeFirst();
         }
+    }
+    if (!args.isEmpty() && isHelp(args.first())) {
+        printUsage(out);
+        return 0;
     }
     if (args.isEmpty()) {
         printUsage(err);

@@ -63,8 +63,7 @@ template<typename Qualifies, typename Change>
 void walk(Table &contacts, Qualifies qualifies, Change change)
 {
     QslFields f(contacts);
-    {
-        BulkTransaction transaction(contacts);
+    bulkWalk(contacts, [&] {
         contacts.first();
         while (!contacts.eof()) {
             if (qualifies(f)) {
@@ -75,8 +74,7 @@ void walk(Table &contacts, Qualifies qualifies, Change change)
             }
             contacts.next();
         }
-        transaction.commit();
-    }
+    });
     contacts.first();
 }
 
@@ -111,11 +109,11 @@ void applyToTargets(Table &contacts, const QList<Table::Bookmark> &selected,
         return;
     }
     ControlsDisabled suspended(contacts);
-    BulkTransaction transaction(contacts);
-    for (const Table::Bookmark b : selected)
-        if (contacts.gotoBookmark(b))
-            command(contacts);
-    transaction.commit();
+    bulkWalk(contacts, [&] {
+        for (const Table::Bookmark b : selected)
+            if (contacts.gotoBookmark(b))
+                command(contacts);
+    });
 }
 
 void toggleMarkOfTargets(Table &contacts, const QList<Table::Bookmark> &selected)

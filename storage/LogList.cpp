@@ -6,6 +6,8 @@
 #include <QDirIterator>
 #include <QFileInfo>
 
+#include <algorithm>
+
 QVector<LogEntry> listLogs(const QString &programFolder)
 {
     QVector<LogEntry> logs;
@@ -22,5 +24,9 @@ QVector<LogEntry> listLogs(const QString &programFolder)
                         settings.readString(QStringLiteral("Settings"), QStringLiteral("Description")),
                         settings.readString(QStringLiteral("Settings"), QStringLiteral("Location"))});
     }
+    std::sort(logs.begin(), logs.end(), [](const LogEntry &a, const LogEntry &b) {
+        const int folded = a.name.compare(b.name, Qt::CaseInsensitive);
+        return folded != 0 ? folded < 0 : a.name < b.name;
+    });
     return logs;
 }

@@ -11,5 +11,5 @@ struct LogEntry
 };
 
 // The logs of a program folder: every "*.ini" of any attribute, matched without regard
-// to case, except exactly "Kestrilo.ini", in the order the file system gives them.
+// to case, except exactly "Kestrilo.ini", sorted by log name without regard to case.
 QVector<LogEntry> listLogs(const QString &programFolder);

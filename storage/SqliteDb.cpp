@@ -4,7 +4,47 @@
 
 #include <QDir>
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <sqlite3.h>
+
+#include <cerrno>
+
+#include <sys/resource.h>
+#include <sys/statvfs.h>
+
+namespace {
+
+bool isDiskFull(sqlite3 *db, int code, const QString &file)
+{
+    if ((code & 0xff) == SQLITE_FULL)
+        return true;
+    // A write, a growth of the file or of its shared-memory index cut short by a full disk
+    // (or by a file-size limit) comes back from the store as an I/O error.
+    switch (code) {
+    case SQLITE_IOERR_WRITE:
+    case SQLITE_IOERR_FSYNC:
+    case SQLITE_IOERR_TRUNCATE:
+    case SQLITE_IOERR_SHMSIZE:
+    case SQLITE_IOERR_SHMMAP:
+        break;
+    default:
+        return false;
+    }
+    const int sysErrno = db ? sqlite3_system_errno(db) : 0;
+    if (sysErrno == ENOSPC || sysErrno == EFBIG || sysErrno == EDQUOT)
+        return true;
+    // The store does not always keep the system's reason: look at the room left.
+    struct statvfs fs = {};
+    if (::statvfs(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), &fs) == 0
+        && quint64(fs.f_bavail) * fs.f_frsize < 1024 * 1024)
+        return true;
+    struct rlimit limit = {};
+    return ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+}
+
+} // namespace
 
 QString sqliteErrorText(sqlite3 *db, int rc)
 {
@@ -42,7 +82,7 @@ void SqliteDb::open(const QString &path, int flags)
     m_path = path;
     if (rc != SQLITE_OK) {
         // The message is read before the failed connection is let go.
-        const QString text = sqliteErrorText(m_db, rc);
+        const QString text = failureText(QString(), rc, path);
         close();
         throw StoreError(storeErrorMessage(text, path));
     }
@@ -76,5 +116,15 @@ void SqliteDb::exec(const QString &sql) const
 
 void SqliteDb::fail(const QString &what, int rc) const
 {
-    throw StoreError(storeErrorMessage(what.isEmpty() ? sqliteErrorText(m_db, rc) : what, m_path));
+    throw StoreError(storeErrorMessage(failureText(what, rc, m_path), m_path));
+}
+
+QString SqliteDb::failureText(const QString &what, int rc, const QString &file) const
+{
+    m_diskFull = false;
+    if (!what.isEmpty())
+        return what;
+    const int code = rc ? rc : (m_db ? sqlite3_errcode(m_db) : SQLITE_ERROR);
+    m_diskFull = isDiskFull(m_db, code, file);
+    return sqliteErrorText(m_db, m_diskFull ? SQLITE_FULL : code);
 }

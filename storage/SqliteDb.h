@@ -32,10 +32,15 @@ public:
     // Throws a StoreError for the file: the text given, else that of rc (else of the
     // connection's last error).
     [[noreturn]] void fail(const QString &what, int rc = 0) const;
+    // The text of such an error about the file; notes whether the disk was full.
+    QString failureText(const QString &what, int rc, const QString &file) const;
+    // The last failure was a full disk (or a file-size limit).
+    bool diskFull() const { return m_diskFull; }
 
 private:
     sqlite3 *m_db = nullptr;
     QString m_path;
+    mutable bool m_diskFull = false;
 };
 
 // A StoreError's text for a table file.

@@ -157,8 +157,7 @@ QString Table::storedName() const
 void Table::fail(const QString &what, int rc) const
 {
     const QString file = m_db.path().isEmpty() ? fileName() : m_db.path();
-    const QString text = what.isEmpty() ? sqliteErrorText(m_db.handle(), rc) : what;
-    throw StoreError(storeErrorMessage(text, file));
+    throw StoreError(storeErrorMessage(m_db.failureText(what, rc, file), file));
 }
 
 // What was prepared for, read from or held for the open file goes.
@@ -190,11 +189,37 @@ void Table::openFile(bool exclusive)
     const QString path = fileName();
     if (!QFileInfo(path).isFile())
         throw StoreError(storeErrorMessage(QStringLiteral("Table does not exist"), path));
+    // On a full disk the shared-memory index of the journal cannot be made; the log can
+    // still be read when this connection keeps that index to itself (and the file locked
+    // while it is open).
+    for (bool ownIndex = false;; ownIndex = true) {
+        try {
+            openConnection(path, exclusive, ownIndex);
+            break;
+        } catch (const StoreError &) {
+            if (ownIndex || exclusive || !m_db.diskFull())
+                throw;
+        }
+    }
+    m_exclusive = exclusive;
+    m_transactionDepth = 0;
+    m_rowsStale = true;
+    m_currentResolved = false;
+    m_currentId = -1;
+    setState(State::Browse);
+    notifyReset();
+    first();
+}
+
+void Table::openConnection(const QString &path, bool exclusive, bool ownIndex)
+{
     // A table is used from one thread, so its connection needs no locking of its own.
     m_db.open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
     try {
         sqlite3_extended_result_codes(m_db.handle(), 1);
         sqlite3_busy_timeout(m_db.handle(), exclusive ? 200 : 1000);
+        if (ownIndex)
+            m_db.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
         if (exclusive) {
             // Held from the first transaction until the connection closes, so no other
             // process can open the table meanwhile.
@@ -211,14 +236,6 @@ void Table::openFile(bool exclusive)
         m_schema.clear();
         throw;
     }
-    m_exclusive = exclusive;
-    m_transactionDepth = 0;
-    m_rowsStale = true;
-    m_currentResolved = false;
-    m_currentId = -1;
-    setState(State::Browse);
-    notifyReset();
-    first();
 }
 
 void Table::readLayout()
@@ -1134,6 +1151,62 @@ void Table::commitTransaction()
     m_db.exec(QStringLiteral("PRAGMA cache_size=-2000"));
     if (writeError)
         std::rethrow_exception(writeError);
+}
+
+void Table::checkpoint()
+{
+    checkOpen("write the journal into the table");
+    flushDeferred();
+    int logFrames = 0;
+    int done = 0;
+    const int rc = sqlite3_wal_checkpoint_v2(m_db.handle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &done);
+    if (rc != SQLITE_OK)
+        fail(QString(), rc);
+    if (logFrames > done)
+        fail(QStringLiteral("The journal could not be written into the table: it is in use by another program"));
+}
+
+void Table::rollbackTransaction()
+{
+    if (!isOpen() || m_transactionDepth == 0)
+        return;
+    if (m_transactionDepth > 1) {
+        --m_transactionDepth;
+        return;
+    }
+    m_transactionDepth = 0;
+    m_held.clear();
+    m_ahead.clear();
+    m_partial = false;
+    m_unreadOriginals.clear();
+    if (!sqlite3_get_autocommit(m_db.handle()))
+        sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_exec(m_db.handle(), "PRAGMA cache_size=-2000", nullptr, nullptr, nullptr);
+    m_rowsStale = true;
+    m_currentResolved = false;
+    notifyReset();
+}
+
+BulkTransaction::~BulkTransaction()
+{
+    if (!m_ended)
+        m_table.rollbackTransaction();
+}
+
+void BulkTransaction::commit()
+{
+    m_ended = true;
+    m_table.commitTransaction();
+}
+
+void BulkTransaction::commitAfter(const KestriloError &walkError)
+{
+    m_ended = true;
+    try {
+        m_table.commitTransaction();
+    } catch (const KestriloError &commitError) {
+        throw StoreError(commitError.message() + QLatin1Char('\n') + walkError.message());
+    }
 }
 
 void Table::disableControls() { ++m_disabled; }

@@ -163,6 +163,11 @@ public:
     // Bulk work runs inside one transaction; nested calls join the outer one.
     void beginTransaction();
     void commitTransaction();
+    // Writes the journal's committed pages into the table file itself, so the file alone
+    // holds the table (before it is moved); throws the store's error when it cannot.
+    void checkpoint();
+    // Drops what the transaction changed (the outermost one; a nested call only leaves it).
+    void rollbackTransaction();
 
     // For SQL of its own over the table's file: the posts still held for a block write
     // are written first, and records read ahead of a walk are dropped, since that SQL
@@ -179,6 +184,7 @@ private:
     friend class Field;
 
     void openFile(bool exclusive);
+    void openConnection(const QString &path, bool exclusive, bool ownIndex);
     void checkOpen(const char *what) const;
     void checkBrowseMode();
     void restartWalk();
@@ -239,32 +245,45 @@ private:
     int m_disabled = 0;
 };
 
-// Keeps one transaction open over a bulk walk and commits it also when an error stops
-// the walk, so what was changed stays changed and nothing is half-written.
+// Keeps one transaction open over a bulk walk. The walk ends it explicitly: commit()
+// after a walk that went well, commitAfter() when an error stops it, so what was changed
+// before the error stays changed. Either reports a commit that fails (a full disk): such
+// an error is never lost in a destructor. Left without either (an unexpected exception),
+// the transaction is rolled back, so nothing is claimed stored that was not committed.
+// bulkWalk() below does all of that around a walk.
 class BulkTransaction
 {
 public:
     explicit BulkTransaction(Table &table) : m_table(table) { m_table.beginTransaction(); }
-    ~BulkTransaction()
-    {
-        if (!m_committed)
-            try { m_table.commitTransaction(); } catch (...) {}
-    }
+    ~BulkTransaction();
     BulkTransaction(const BulkTransaction &) = delete;
     BulkTransaction &operator=(const BulkTransaction &) = delete;
 
-    // Commits at the end of a walk that went well, so that a failing commit reaches the
-    // caller instead of being lost in the destructor.
-    void commit()
-    {
-        m_committed = true;
-        m_table.commitTransaction();
-    }
+    // Throws the store's error when the commit fails.
+    void commit();
+    // Commits what the walk changed before it stopped with walkError. When that commit
+    // fails too, throws a StoreError holding both texts, the commit's first; otherwise
+    // returns, and the caller rethrows the walk's error.
+    void commitAfter(const KestriloError &walkError);
 
 private:
     Table &m_table;
-    bool m_committed = false;
+    bool m_ended = false;
 };
+
+// Runs walk() inside one BulkTransaction, committed also when a KestriloError stops it.
+template <typename Walk>
+void bulkWalk(Table &table, Walk &&walk)
+{
+    BulkTransaction transaction(table);
+    try {
+        walk();
+    } catch (const KestriloError &e) {
+        transaction.commitAfter(e);
+        throw;
+    }
+    transaction.commit();
+}
 
 // Suspends a table's bound controls for a scope.
 class ControlsDisabled

@@ -6,30 +6,41 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
-// A highlighted cell keeps its row's background and gets black text.
+// A selected row is painted in a darker shade of its own colour, so the selection shows
+// without hiding what the colour says; the text takes black or white, whichever reads
+// better on the background.
 class DBGridDelegate : public QStyledItemDelegate
 {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    void styleFor(QStyleOptionViewItem *option, const QModelIndex &index) const { initStyleOption(option, index); }
+
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        if ((option->state & QStyle::State_Selected) && option->backgroundBrush.style() != Qt::NoBrush) {
-            option->state &= ~QStyle::State_Selected;
-            option->palette.setColor(QPalette::Text, Qt::black);
-            option->palette.setColor(QPalette::HighlightedText, Qt::black);
+        if (option->backgroundBrush.style() == Qt::NoBrush)
+            return;
+        const bool selected = option->state & QStyle::State_Selected;
+        option->state &= ~QStyle::State_Selected;
+        QColor background = option->backgroundBrush.color();
+        if (selected) {
+            background = DBGrid::selectedShade(background);
+            option->backgroundBrush = QBrush(background);
         }
+        const QColor text = selected ? DBGrid::readableTextOn(background) : option->palette.color(QPalette::Text);
+        option->palette.setColor(QPalette::Text, text);
+        option->palette.setColor(QPalette::HighlightedText, text);
     }
 };
 
 // The record indicator column: a triangle on the table's current row, an I-beam while
-// the record is being edited, and a tint on the selected rows (whose cells keep their own
-// colours). Drawn here rather than given as header data, so that moving the cursor costs
+// the record is being edited, and the selection colour on the selected rows. Drawn here rather than given as header data, so that moving the cursor costs
 // no header layout, and with no glyph a font might lack.
 class DBGridIndicator : public QHeaderView
 {
@@ -47,22 +58,21 @@ protected:
         // The style leaves the painter clipped to what it drew.
         painter->setClipRect(rect);
         painter->setRenderHint(QPainter::Antialiasing);
-        if (selectionModel() && selectionModel()->isRowSelected(logicalIndex, QModelIndex())) {
-            QColor tint = palette().color(QPalette::Highlight);
-            tint.setAlpha(110);
-            painter->fillRect(rect.adjusted(1, 1, -1, -1), tint);
-        }
+        const bool selected = selectionModel() && selectionModel()->isRowSelected(logicalIndex, QModelIndex());
+        if (selected)
+            painter->fillRect(rect.adjusted(1, 1, -1, -1), palette().color(QPalette::Highlight));
         if (logicalIndex == grid->currentRow()) {
             const Table *t = grid->table();
             const bool editing = t && (t->state() == Table::State::Edit || t->state() == Table::State::Insert);
             const QPointF c = QRectF(rect).center();
             const qreal h = std::max<qreal>(3, rect.height() / 4.0);
+            const QColor ink = palette().color(selected ? QPalette::HighlightedText : QPalette::ButtonText);
             painter->setPen(Qt::NoPen);
-            painter->setBrush(palette().color(QPalette::ButtonText));
+            painter->setBrush(ink);
             if (editing) {
-                painter->fillRect(QRectF(c.x() - 0.75, c.y() - h, 1.5, 2 * h), palette().color(QPalette::ButtonText));
-                painter->fillRect(QRectF(c.x() - h / 2, c.y() - h, h, 1.5), palette().color(QPalette::ButtonText));
-                painter->fillRect(QRectF(c.x() - h / 2, c.y() + h - 1.5, h, 1.5), palette().color(QPalette::ButtonText));
+                painter->fillRect(QRectF(c.x() - 0.75, c.y() - h, 1.5, 2 * h), ink);
+                painter->fillRect(QRectF(c.x() - h / 2, c.y() - h, h, 1.5), ink);
+                painter->fillRect(QRectF(c.x() - h / 2, c.y() + h - 1.5, h, 1.5), ink);
             } else {
                 const QPointF triangle[3] = {{c.x() - h / 2, c.y() - h}, {c.x() + h / 2 + 1, c.y()}, {c.x() - h / 2, c.y() + h}};
                 painter->drawPolygon(triangle, 3);
@@ -137,6 +147,36 @@ void DBGrid::setDataSource(DataSource *source)
     const Table *t = model->table();
     followTable(t ? t->recNo() - 1 : -1);
     Q_EMIT selectionListChanged();
+}
+
+QColor DBGrid::selectedShade(const QColor &background)
+{
+    return background.darker(135);
+}
+
+QColor DBGrid::readableTextOn(const QColor &background)
+{
+    // Relative luminance (sRGB), and the contrast of black and of white against it.
+    const auto channel = [](float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); };
+    const float l = 0.2126f * channel(background.redF()) + 0.7152f * channel(background.greenF()) + 0.0722f * channel(background.blueF());
+    const float onBlack = (l + 0.05f) / 0.05f;
+    const float onWhite = 1.05f / (l + 0.05f);
+    return onBlack >= onWhite ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+DBGrid::CellLook DBGrid::cellLook(const QModelIndex &index) const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    if (selectionModel() && selectionModel()->isSelected(index))
+        option.state |= QStyle::State_Selected;
+    static_cast<const DBGridDelegate *>(itemDelegate())->styleFor(&option, index);
+    CellLook look;
+    look.background = option.backgroundBrush.style() == Qt::NoBrush ? QColor() : option.backgroundBrush.color();
+    look.text = option.palette.color(QPalette::Text);
+    look.selected = selectionModel() && selectionModel()->isSelected(index);
+    return look;
 }
 
 DataSource *DBGrid::dataSource() const

@@ -35,6 +35,19 @@ public:
     // Pixel width of a column of the given width in characters.
     int columnPixelWidth(int characters) const;
 
+    // What a cell is painted with: its background (invalid when the view's own) and text
+    // colour, a selected row in a darker shade of its colour.
+    struct CellLook
+    {
+        QColor background;
+        QColor text;
+        bool selected = false;
+    };
+    CellLook cellLook(const QModelIndex &index) const;
+    static QColor selectedShade(const QColor &background);
+    // Black or white, whichever contrasts more with the background.
+    static QColor readableTextOn(const QColor &background);
+
 Q_SIGNALS:
     void selectionListChanged();
 

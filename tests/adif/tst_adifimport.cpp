@@ -9,6 +9,7 @@
 #include "storage/Table.h"
 #include "tools/ProgramFolder.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
@@ -18,6 +19,8 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+
+#include <sys/stat.h>
 
 using Row = QHash<QString, QString>;
 
@@ -510,27 +513,31 @@ private Q_SLOTS:
         LogCreation::createLogTable(newLog());
         Table contacts;
         openLog(contacts);
-        auto bestTime = [&](qsizetype bytes, int runs, qint64 goal) {
-            const QByteArray buffer = unit.repeated(bytes / unit.size()) + tail;
-            qint64 best = std::numeric_limits<qint64>::max();
-            for (int run = 0; run < runs && best >= goal; ++run) {
-                AdifImport import;
-                QElapsedTimer timer;
-                timer.start();
-                import.setBuffer(buffer);
-                import.preScan();
-                import.read(contacts);
-                best = std::min(best, timer.nsecsElapsed());
-                if (import.storedCount() != 0 || contacts.recordCount() != 0)
-                    return qint64(-1);
-            }
-            return best;
+        auto timeOnce = [&](const QByteArray &buffer) {
+            AdifImport import;
+            QElapsedTimer timer;
+            timer.start();
+            import.setBuffer(buffer);
+            import.preScan();
+            import.read(contacts);
+            const qint64 elapsed = timer.nsecsElapsed();
+            return import.storedCount() != 0 || contacts.recordCount() != 0 ? qint64(-1) : elapsed;
         };
-        const qint64 small = bestTime(512 << 10, 5, 0);
-        QVERIFY(small >= 0);
-        const qint64 large = bestTime(2 << 20, 5, 8 * small);
-        QVERIFY(large >= 0);
-        qInfo("512 KiB: %.1f ms, 2 MiB: %.1f ms", small / 1e6, large / 1e6);
+        const QByteArray smallInput = unit.repeated((2 << 20) / unit.size()) + tail;
+        const QByteArray largeInput = unit.repeated((8 << 20) / unit.size()) + tail;
+        // The two sizes take turns, so a burst of load on the machine meets both alike.
+        qint64 small = std::numeric_limits<qint64>::max();
+        qint64 large = std::numeric_limits<qint64>::max();
+        for (int round = 0; round < 7; ++round) {
+            const qint64 s = timeOnce(smallInput);
+            const qint64 l = timeOnce(largeInput);
+            QVERIFY(s >= 0 && l >= 0);
+            small = std::min(small, s);
+            large = std::min(large, l);
+            if (large < 8 * small)
+                break;
+        }
+        qInfo("2 MiB: %.1f ms, 8 MiB: %.1f ms", small / 1e6, large / 1e6);
         QVERIFY2(large < 8 * small, "time grows faster than the input");
     }
 
@@ -584,13 +591,12 @@ private Q_SLOTS:
         import.setCountryLookup(countryLookupOf(*m_parser));
         for (int pass = 0; pass < 2; ++pass) {
             // The second pass replaces the log: its contacts start again from nothing.
-            LogCreation::createLogFromAdif(log, import, [&]() -> Table & {
+            LogCreation::createLogFromAdif(log, import, {}, [&] {
                 ++madeCurrent;
                 // The table and its settings exist when the log is made current.
                 tableReady = tableReady && LogCreation::logTableExists(m_folder, QStringLiteral("Created"))
                     && QFile::exists(ini);
                 openLog(contacts, QStringLiteral("Created"));
-                return contacts;
             });
             QCOMPARE(import.storedCount(), qint64(1));
             QCOMPARE(contacts.recordCount(), 1);
@@ -620,10 +626,8 @@ private Q_SLOTS:
         log.adifFile = writeFile("<CALL:2>X1<eor>");
         AdifImport import;
         bool called = false;
-        Table contacts;
-        QVERIFY_THROWS_EXCEPTION(StoreError, LogCreation::createLogFromAdif(log, import, [&]() -> Table & {
+        QVERIFY_THROWS_EXCEPTION(StoreError, LogCreation::createLogFromAdif(log, import, [&] { called = true; }, [&] {
             called = true;
-            return contacts;
         }));
         QVERIFY(!called);
         items.open();
@@ -631,19 +635,158 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(m_folder + QStringLiteral("RBITEM.ini")));
     }
 
-    void missingFileLeavesEmptyLog()
+    // A file that cannot be imported is refused before anything changes: an existing log
+    // keeps its contacts and settings, and no log appears where there was none.
+    void refusedFileChangesNothing_data()
     {
-        LogCreation::NewLog log = newLog(QStringLiteral("Empty"));
-        log.adifFile = m_folder + QStringLiteral("missing.adi");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("existing");
+        QTest::addColumn<QString>("error");
+        const struct
+        {
+            const char *kind;
+            const char *error;
+        } kinds[] = {
+            {"missing", "File not found"},
+            {"folder", "is a folder, not an ADIF file"},
+            {"pipe", "is a pipe (FIFO), not an ADIF file"},
+            {"device", "is a device, not an ADIF file"},
+            {"empty", "holds no ADIF record"},
+            {"binary", "holds no ADIF record"},
+            {"header only", "holds no ADIF record"},
+        };
+        for (const auto &k : kinds)
+            for (const bool existing : {false, true})
+                QTest::addRow("%s, %s", k.kind, existing ? "over a log" : "new log")
+                    << QString::fromLatin1(k.kind) << existing << QString::fromLatin1(k.error);
+    }
+
+    void refusedFileChangesNothing()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, existing);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QLatin1Char('/');
+        QString path = folder + QStringLiteral("input.adi");
+        auto write = [&](const QByteArray &bytes) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        };
+        if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir(folder).mkdir(QStringLiteral("input.adi")));
+        } else if (kind == QLatin1String("pipe")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == QLatin1String("device")) {
+            path = QStringLiteral("/dev/null");
+        } else if (kind == QLatin1String("empty")) {
+            write(QByteArray());
+        } else if (kind == QLatin1String("binary")) {
+            QByteArray bytes(1 << 16, Qt::Uninitialized);
+            QRandomGenerator rng(7);
+            for (char &c : bytes)
+                c = char(rng.bounded(256));
+            bytes.replace('<', '>'); // no tag at all, so surely no end-of-record marker
+            write(bytes);
+        } else if (kind == QLatin1String("header only")) {
+            write("Exported by a logger\n<ADIF_VER:5>3.1.4 <PROGRAMID:4>Test <EOH>\n");
+        }
+
+        LogCreation::NewLog log;
+        log.programFolder = folder;
+        log.logName = QStringLiteral("Kept");
+        log.description = QStringLiteral("new description");
+        log.adifFile = path;
+        if (existing) {
+            LogCreation::createLogTable(log);
+            Table old;
+            old.setDatabaseName(folder);
+            old.setTableName(QStringLiteral("Kept.db"));
+            old.open();
+            old.append();
+            old.setText(QStringLiteral("Call"), QStringLiteral("K1OLD"));
+            old.post();
+            ProfileFile(folder + QStringLiteral("Kept.ini")).writeString(QStringLiteral("Settings"), QStringLiteral("Description"),
+                                                                         QStringLiteral("old description"));
+        }
+
         AdifImport import;
-        Table contacts;
-        QVERIFY_THROWS_EXCEPTION(FileError, LogCreation::createLogFromAdif(log, import, [&]() -> Table & {
-            openLog(contacts, QStringLiteral("Empty"));
-            return contacts;
-        }));
-        QVERIFY(contacts.isOpen());
-        QCOMPARE(contacts.recordCount(), 0);
-        QVERIFY(QFile::exists(m_folder + QStringLiteral("Empty.ini")));
+        bool changed = false;
+        try {
+            LogCreation::createLogFromAdif(log, import, [&] { changed = true; }, [&] { changed = true; });
+            QFAIL("the file was imported");
+        } catch (const FileError &e) {
+            QVERIFY2(e.message().contains(error), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(path), qPrintable(e.message()));
+        }
+        QVERIFY(!changed);
+        QCOMPARE(LogCreation::logExists(folder, QStringLiteral("Kept")), existing);
+        if (existing) {
+            Table old;
+            old.setDatabaseName(folder);
+            old.setTableName(QStringLiteral("Kept.db"));
+            old.open();
+            QCOMPARE(old.recordCount(), 1);
+            QCOMPARE(old.text(QStringLiteral("Call")), QStringLiteral("K1OLD"));
+            QCOMPARE(ProfileFile(folder + QStringLiteral("Kept.ini")).readString(QStringLiteral("Settings"), QStringLiteral("Description")),
+                     QStringLiteral("old description"));
+        }
+        QCOMPARE(QDir(folder).entryList(QStringList{QStringLiteral(".import-*")}, QDir::AllEntries | QDir::Hidden).size(), 0);
+    }
+
+    // A replacing import that fails on the way leaves the old log whole; one that ends
+    // puts the new table in its place.
+    void replacingImportTakesPlaceOnlyAtTheEnd()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QLatin1Char('/');
+        LogCreation::NewLog log;
+        log.programFolder = folder;
+        log.logName = QStringLiteral("Swap");
+        log.adifFile = folder + QStringLiteral("in.adi");
+        QFile f(log.adifFile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<CALL:4>K1AA<QSO_DATE:8>20200101<TIME_ON:4>1200<eor><CALL:4>K1BB<QSO_DATE:8>20200101<TIME_ON:4>1201<eor>");
+        f.close();
+        auto count = [&] {
+            Table t;
+            t.setDatabaseName(folder);
+            t.setTableName(QStringLiteral("Swap.db"));
+            t.open();
+            return t.recordCount();
+        };
+
+        AdifImport first;
+        LogCreation::createLogFromAdif(log, first, {}, {});
+        QCOMPARE(count(), 2);
+
+        // The store refuses the second contact's lookup: the error stops the import.
+        AdifImport failing;
+        int lookups = 0;
+        failing.setCountryLookup([&](const QString &) -> QString {
+            if (++lookups > 1)
+                throw StoreError(QStringLiteral("lookup refused"));
+            return QString();
+        });
+        log.description = QStringLiteral("not written");
+        bool current = false;
+        QVERIFY_THROWS_EXCEPTION(StoreError, LogCreation::createLogFromAdif(log, failing, {}, [&] { current = true; }));
+        QVERIFY(!current);
+        QCOMPARE(count(), 2);
+        QCOMPARE(ProfileFile(folder + QStringLiteral("Swap.ini")).readString(QStringLiteral("Settings"), QStringLiteral("Description")),
+                 QString());
+        QCOMPARE(QDir(folder).entryList(QStringList{QStringLiteral(".import-*")}, QDir::AllEntries | QDir::Hidden).size(), 0);
+
+        // An invalid date ends the reading: the contacts before it replace the old log.
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<CALL:4>K1CC<QSO_DATE:8>20200101<TIME_ON:4>1200<eor><CALL:4>K1DD<QSO_DATE:8>2020x101<eor>");
+        f.close();
+        AdifImport stopped;
+        QVERIFY_THROWS_EXCEPTION(ConvertError, LogCreation::createLogFromAdif(log, stopped, {}, [&] { current = true; }));
+        QVERIFY(current);
+        QCOMPARE(count(), 1);
+        QCOMPARE(stopped.storedCount(), qint64(1));
     }
 };
 

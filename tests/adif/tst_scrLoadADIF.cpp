@@ -3,7 +3,9 @@
 
 #include "adif/scrLoadADIF.h"
 #include "app/scrMain.h"
+#include "storage/LogLock.h"
 #include "storage/ProfileFile.h"
+#include "storage/StoreError.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -58,6 +60,7 @@ private Q_SLOTS:
     void overwriteQuestion();
     void failures_data();
     void failures();
+    void openLogIsHeldAgainstOtherPrograms();
 };
 
 void TestScrLoadADIF::createsTheLogAndMakesItCurrent()
@@ -146,13 +149,20 @@ void TestScrLoadADIF::failures_data()
     QTest::addColumn<QByteArray>("file"); // empty: no file at all
     QTest::addColumn<QString>("logName");
     QTest::addColumn<QString>("error");
-    QTest::addColumn<bool>("logOpen");
+    QTest::addColumn<QString>("current"); // the open log afterwards
     QTest::addColumn<int>("stored");
-    QTest::newRow("missing file") << QByteArray() << QStringLiteral("New") << QStringLiteral("File not found") << true << 0;
+    // A refused file or name changes nothing: the open log stays open and shown.
+    for (const QString &name : {QStringLiteral("New"), QStringLiteral("Home")}) {
+        const char *over = name == QLatin1String("Home") ? ", over the open log" : "";
+        QTest::addRow("missing file%s", over) << QByteArray() << name << QStringLiteral("File not found") << "Home" << 1;
+        QTest::addRow("header only%s", over) << QByteArray("<ADIF_VER:5>3.1.4<EOH>\r\n") << name
+                                            << QStringLiteral("holds no ADIF record") << "Home" << 1;
+    }
     QTest::newRow("invalid date") << (twoContacts + "<CALL:4>W1AW<QSO_DATE:8>20201399<TIME_ON:4>1200<EOR>\r\n")
-                                  << QStringLiteral("New") << QStringLiteral("'13/99/2020' is not a valid date") << true << 2;
-    QTest::newRow("empty name") << twoContacts << QString() << QString() << false << 0;
-    QTest::newRow("a name of the program's own") << twoContacts << QStringLiteral("PrintQue") << QString() << false << 0;
+                                  << QStringLiteral("New") << QStringLiteral("'13/99/2020' is not a valid date") << "New" << 2;
+    QTest::newRow("empty name") << twoContacts << QString() << QStringLiteral("A log needs a name.") << "Home" << 1;
+    QTest::newRow("a name of the program's own") << twoContacts << QStringLiteral("PrintQue")
+                                                 << QStringLiteral("the name of one of the program's own files") << "Home" << 1;
 }
 
 void TestScrLoadADIF::failures()
@@ -160,7 +170,7 @@ void TestScrLoadADIF::failures()
     QFETCH(QByteArray, file);
     QFETCH(QString, logName);
     QFETCH(QString, error);
-    QFETCH(bool, logOpen);
+    QFETCH(QString, current);
     QFETCH(int, stored);
     TestFolder folder;
     folder.createLog(QStringLiteral("Home"), {{{QStringLiteral("Call"), QStringLiteral("OLD1")}}}, QStringLiteral("Old log"));
@@ -169,22 +179,62 @@ void TestScrLoadADIF::failures()
         folder.write(QStringLiteral("in.adi"), file);
     Program p(folder);
     QVERIFY(p.main->tbContacts.isOpen());
+    const QString statusBefore = p.main->statusText();
+    p.prompts.answers.enqueue(true); // yes to replacing an existing log
     p.choose(QStringLiteral("in.adi"), logName);
     p.w->btnCreate->click();
     const QStringList errors = p.prompts.texts(QStringLiteral("error"));
     QCOMPARE(errors.size(), 1);
-    if (!error.isEmpty())
-        QVERIFY2(errors.first().contains(error), qPrintable(errors.first()));
+    QVERIFY2(errors.first().contains(error), qPrintable(errors.first()));
     QVERIFY(p.w->isVisible());
     QVERIFY(p.w->btnCreate->isEnabled());
     QVERIFY(!p.main->tbContacts.controlsDisabled());
-    QCOMPARE(p.main->tbContacts.isOpen(), logOpen);
-    if (logOpen) {
-        QCOMPARE(p.main->edActiveFile, logName);
-        QCOMPARE(p.main->tbContacts.recordCount(), stored);
+    QVERIFY(p.main->tbContacts.isOpen());
+    QCOMPARE(p.main->edActiveFile, current);
+    QCOMPARE(p.main->tbContacts.recordCount(), stored);
+    if (current == QLatin1String("Home")) {
+        QCOMPARE(p.main->tbContacts.text(QStringLiteral("Call")), QStringLiteral("OLD1"));
+        QCOMPARE(p.main->statusText(), statusBefore);
+        QCOMPARE(ProfileFile(folder.file(QStringLiteral("Home.ini"))).readString(QStringLiteral("Settings"), QStringLiteral("Description")),
+                 QStringLiteral("Old log"));
+        QVERIFY(!QFile::exists(folder.file(QStringLiteral("New.db"))));
+        QVERIFY(!QFile::exists(folder.file(QStringLiteral("New.ini"))));
     }
     // The program's own tables are untouched.
     QVERIFY(p.main->tbPrintQue.isOpen());
+}
+
+void TestScrLoadADIF::openLogIsHeldAgainstOtherPrograms()
+{
+    TestFolder folder;
+    folder.createLog(QStringLiteral("Home"), {{{QStringLiteral("Call"), QStringLiteral("OLD1")}}}, QStringLiteral("Old log"));
+    folder.write(QStringLiteral("Kestrilo.ini"), "[Settings]\r\nActive Log=Home.db\r\n");
+    folder.write(QStringLiteral("in.adi"), twoContacts);
+    Program p(folder);
+    QVERIFY(p.main->tbContacts.isOpen());
+    // Another program cannot replace the log open here, and its readers go on.
+    QVERIFY_THROWS_EXCEPTION(StoreError, LogLock(folder.path(), QStringLiteral("Home"), LogLock::Mode::Replace));
+    const LogLock reader(folder.path(), QStringLiteral("Home"), LogLock::Mode::Read);
+
+    // While another program replaces a log, this one neither opens nor replaces it.
+    {
+        LogLock replacing(folder.path(), QStringLiteral("Away"), LogLock::Mode::Replace);
+        p.choose(QStringLiteral("in.adi"), QStringLiteral("Away"));
+        p.w->btnCreate->click();
+        const QStringList errors = p.prompts.texts(QStringLiteral("error"));
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().startsWith(QLatin1String("The log is in use by another program")), qPrintable(errors.first()));
+        QCOMPARE(p.main->edActiveFile, QStringLiteral("Home")); // opened again, as it was
+        QCOMPARE(p.main->tbContacts.recordCount(), 1);
+        QVERIFY(!QFile::exists(folder.file(QStringLiteral("Away.db"))));
+    }
+    p.w->btnCreate->click();
+    QCOMPARE(p.main->edActiveFile, QStringLiteral("Away"));
+    QCOMPARE(p.main->tbContacts.recordCount(), 2);
+    // The log left is free again; the new one is held.
+    QCoreApplication::processEvents();
+    const LogLock replaceLeft(folder.path(), QStringLiteral("Home"), LogLock::Mode::Replace);
+    QVERIFY_THROWS_EXCEPTION(StoreError, LogLock(folder.path(), QStringLiteral("Away"), LogLock::Mode::Replace));
 }
 
 QTEST_MAIN(TestScrLoadADIF)

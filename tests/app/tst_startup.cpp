@@ -1,16 +1,19 @@
 #include "ScriptedPrompts.h"
 #include "TestFolder.h"
 
+#include "app/FormBase.h"
 #include "app/scrAbout.h"
 #include "app/scrEdit.h"
 #include "app/scrMain.h"
 #include "app/scrOpenLog.h"
+#include "widgets/DBGrid.h"
 #include "qsl/scrCreateOutput.h"
 #include "storage/Layouts.h"
 #include "storage/ProfileFile.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QDir>
@@ -74,9 +77,12 @@ private Q_SLOTS:
     void everyWayOfClosingStoresActiveLog();
     void unwritableSettingsAtShutDown();
     void windowsInTheirOrder();
+    void enterFiresNoImplicitButton();
     void openLogWindow();
     void openLogFailureKeepsPreviousLog();
     void indexCurrentTable();
+    void orderFallsBackWhenTheOpenedLogLacksIt();
+    void openLogListTitlesOrderAndWholeNames();
     void screenshot();
 };
 
@@ -310,6 +316,30 @@ void TestStartup::windowsInTheirOrder()
     QCOMPARE(p.main->findChild<QAction *>(QStringLiteral("btnImport"))->toolTip(), QStringLiteral("Import ADIF data"));
 }
 
+// A dialog makes its first button answer Enter unless told otherwise; in these windows
+// that would be a bulk command (mark all, un-mark all, import, merge, print) fired from
+// a text box. Only a button a window names as its default may answer Enter.
+void TestStartup::enterFiresNoImplicitButton()
+{
+    TestFolder folder;
+    folder.createLog(QStringLiteral("Home"), {qso(QStringLiteral("K1ABC"))});
+    folder.write(QStringLiteral("Kestrilo.ini"), "[Settings]\r\nActive Log=Home.db\r\n");
+    Program p(folder);
+    const QList<TfmForm *> windows = p.main->findChildren<TfmForm *>(QString(), Qt::FindDirectChildrenOnly);
+    QCOMPARE(windows.size(), 13);
+    for (TfmForm *w : windows) {
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        for (QPushButton *b : w->findChildren<QPushButton *>()) {
+            const bool named = w == p.main->fmAbout && b->objectName() == QLatin1String("OKButton");
+            QVERIFY2(named || (!b->isDefault() && !b->autoDefault()),
+                     qPrintable(QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + b->objectName() + QLatin1Char(' ') + b->text()));
+        }
+        w->hide();
+    }
+    QCOMPARE(p.prompts.texts(QStringLiteral("error")), QStringList());
+}
+
 void TestStartup::openLogWindow()
 {
     TestFolder folder;
@@ -396,6 +426,95 @@ void TestStartup::indexCurrentTable()
     QVERIFY(!m.tbContacts.isOpen());
 }
 
+// The order chosen for one log stays in force for the next when that log has its index;
+// a log without it opens in primary-key order, and the order selector says so.
+void TestStartup::orderFallsBackWhenTheOpenedLogLacksIt()
+{
+    TestFolder folder;
+    folder.createLog(QStringLiteral("Home"), {qso(QStringLiteral("K1ABC")), qso(QStringLiteral("A1A"))}, QStringLiteral("Home station"));
+    folder.createLog(QStringLiteral("Field"), {qso(QStringLiteral("W1AW")), qso(QStringLiteral("G4XYZ")), qso(QStringLiteral("DL1K"))});
+    folder.write(QStringLiteral("Field.ini"), "[Settings]\r\nLog Name=Field day\r\n");
+    folder.write(QStringLiteral("Kestrilo.ini"), "[Settings]\r\nActive Log=Home.db\r\n");
+    Program p(folder);
+    TfmMain &m = *p.main;
+    TfmOpenLog &w = *m.fmOpenLog;
+    const auto open = [&](const QString &log) {
+        m.OpenLogFile2Click();
+        w.FormActivate();
+        for (int row = 0; row < w.lst->rowCount(); ++row)
+            if (w.lst->item(row, 0)->text() == log) {
+                w.lst->setCurrentCell(row, 0);
+                Q_EMIT w.lst->cellDoubleClicked(row, 0);
+                return;
+            }
+        QFAIL("log not listed");
+    };
+
+    m.findChild<QAction *>(QStringLiteral("Indexcurrenttable1"))->trigger();
+    QCOMPARE(m.tbContacts.indexName(), QStringLiteral("call"));
+    open(QStringLiteral("Field"));
+    QCOMPARE(p.prompts.texts(QStringLiteral("error")), QStringList());
+    QVERIFY(m.tbContacts.isOpen());
+    QVERIFY(!w.isVisible());
+    QCOMPARE(m.tbContacts.indexName(), QString());
+    QCOMPARE(m.wwKeyCombo1->currentText(), QStringLiteral("Call"));
+    QCOMPARE(m.dbgContacts->gridModel()->rowCount(), 3);
+    QCOMPARE(m.dbgContacts->gridModel()->data(m.dbgContacts->gridModel()->index(0, 0)).toString(), QStringLiteral("DL1K"));
+    QCOMPARE(m.edActiveFile, QStringLiteral("Field"));
+    QCOMPARE(m.statusText(), QStringLiteral("Open Database: Field day"));
+
+    // Every log has the date index: that order carries over to the next log opened.
+    const int dateEntry = m.wwKeyCombo1->findText(QStringLiteral("Qso_date"));
+    QVERIFY(dateEntry >= 0);
+    m.wwKeyCombo1->setCurrentIndex(dateEntry);
+    Q_EMIT m.wwKeyCombo1->activated(dateEntry);
+    QCOMPARE(m.tbContacts.indexName(), QStringLiteral("DateTime"));
+    open(QStringLiteral("Home"));
+    QCOMPARE(p.prompts.texts(QStringLiteral("error")), QStringList());
+    QCOMPARE(m.tbContacts.indexName(), QStringLiteral("DateTime"));
+    QCOMPARE(m.wwKeyCombo1->currentText(), QStringLiteral("Qso_date"));
+    QCOMPARE(m.dbgContacts->gridModel()->rowCount(), 2);
+    QCOMPARE(m.edActiveFile, QStringLiteral("Home"));
+}
+
+void TestStartup::openLogListTitlesOrderAndWholeNames()
+{
+    TestFolder folder;
+    const QString longName = QStringLiteral("Contest station of the radio club, all bands 2024");
+    const QString overlong = QStringLiteral("Expedition ") + QString(QStringLiteral("and more ")).repeated(20);
+    for (const QString &name : {QStringLiteral("zeta"), QStringLiteral("Alpha"), longName, QStringLiteral("beta"), overlong})
+        folder.write(name + QStringLiteral(".ini"), "[Settings]\r\nDescription=" + name.toUtf8() + " log\r\n");
+    Program p(folder);
+    TfmOpenLog &w = *p.main->fmOpenLog;
+    p.main->OpenLogFile2Click();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.FormActivate();
+
+    QVERIFY(!w.lst->horizontalHeader()->isHidden());
+    QStringList titles;
+    for (int c = 0; c < w.lst->columnCount(); ++c)
+        titles << w.lst->horizontalHeaderItem(c)->text();
+    QCOMPARE(titles, (QStringList{QStringLiteral("Log"), QStringLiteral("Description"), QStringLiteral("Location")}));
+
+    QStringList names;
+    for (int r = 0; r < w.lst->rowCount(); ++r)
+        names << w.lst->item(r, 0)->text();
+    QCOMPARE(names, (QStringList{QStringLiteral("Alpha"), QStringLiteral("beta"), longName, overlong, QStringLiteral("zeta")}));
+
+    // A name that fits in half the window is shown whole; a longer one is cut and whole in
+    // its tool-tip.
+    const QFontMetrics metrics(w.lst->font());
+    QVERIFY(w.lst->columnWidth(0) > metrics.horizontalAdvance(longName));
+    QVERIFY(w.lst->columnWidth(0) < metrics.horizontalAdvance(overlong));
+    QCOMPARE(w.lst->item(2, 0)->toolTip(), QString());
+    QCOMPARE(w.lst->item(3, 0)->toolTip(), overlong);
+    QCOMPARE(w.lst->item(3, 1)->toolTip(), overlong + QStringLiteral(" log"));
+    QCOMPARE(w.lst->item(0, 1)->toolTip(), QString());
+    // Widening the column by hand shows the name whole: no tool-tip is needed any more.
+    w.lst->setColumnWidth(0, metrics.horizontalAdvance(overlong) + 40);
+    QCOMPARE(w.lst->item(3, 0)->toolTip(), QString());
+}
+
 void TestStartup::screenshot()
 {
     const QString dir = qEnvironmentVariable("KESTRILO_SCREENSHOTS");
@@ -411,6 +530,12 @@ void TestStartup::screenshot()
     p.main->fmAbout->show();
     QVERIFY(QTest::qWaitForWindowExposed(p.main->fmAbout));
     QVERIFY(p.main->fmAbout->grab().save(dir + QStringLiteral("/about.png")));
+    folder.write(QStringLiteral("field day.ini"), "[Settings]\r\nDescription=Field day 2024, portable\r\nLocation=JN58 hilltop\r\n");
+    folder.write(QStringLiteral("Contest station of the radio club, all bands.ini"), "[Settings]\r\nDescription=CQ WW\r\n");
+    p.main->OpenLogFile2Click();
+    QVERIFY(QTest::qWaitForWindowExposed(p.main->fmOpenLog));
+    p.main->fmOpenLog->FormActivate();
+    QVERIFY(p.main->fmOpenLog->grab().save(dir + QStringLiteral("/openlog.png")));
     TfmSplashScreen splash;
     splash.show();
     QVERIFY(QTest::qWaitForWindowExposed(&splash));

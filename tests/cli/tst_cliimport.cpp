@@ -1,6 +1,7 @@
 #include "storage/ProfileFile.h"
 #include "tools/ProgramFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -54,7 +55,7 @@ private Q_SLOTS:
 
     void importListsAndActivates()
     {
-        const Run run = cli({QStringLiteral("import"), m_adif, QStringLiteral("--log"), QStringLiteral("Field.Day/2020"),
+        const Run run = cli({QStringLiteral("import"), m_adif, QStringLiteral("--log"), QStringLiteral("Field Day 2020"),
                              QStringLiteral("--description"), QStringLiteral("Field day"), QStringLiteral("--location"),
                              QStringLiteral("Hill"), QStringLiteral("--callsign-used"), QStringLiteral("dl0abc"),
                              QStringLiteral("--contest"), QStringLiteral("FD")});
@@ -147,6 +148,10 @@ private Q_SLOTS:
         QTest::newRow("missing file") << QStringList{QStringLiteral("import"), QStringLiteral("/no/such.adi"), QStringLiteral("--log"),
                                                      QStringLiteral("Missing")}
                                       << 1 << "File not found";
+        // A name the log name box would change is refused, not silently turned into another.
+        for (const char *name : {"a/b", "../x", ".hidden", "back\\slash", "dotted.name", " lead"})
+            QTest::addRow("log name '%s'", name) << QStringList{QStringLiteral("import"), m_adif, QStringLiteral("--log"), QString::fromUtf8(name)}
+                                                 << 1 << QStringLiteral("'%1' cannot be a log name: a log name holds letters, digits").arg(QString::fromUtf8(name));
         QTest::newRow("a program table's name") << QStringList{QStringLiteral("import"), QStringLiteral("x.adi"), QStringLiteral("--log"),
                                                                QStringLiteral("Options")}
                                                 << 1 << "'Options' is the name of one of the program's own files";
@@ -162,8 +167,12 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, exitCode);
         QVERIFY2(run.err.startsWith(errStart), qPrintable(run.err));
         QCOMPARE(run.out, QString());
-        if (exitCode == 2 || errStart.startsWith(QLatin1Char('\'')))
-            QCOMPARE(activeLog(), before);
+        QCOMPARE(activeLog(), before);
+        // Nothing was created: no log, no stray file of a cleaned name.
+        const QStringList logs = QDir(m_folder).entryList(QStringList{QStringLiteral("*.db"), QStringLiteral("*.ini")}, QDir::Files);
+        for (const QString &f : logs)
+            QVERIFY2(!f.startsWith(QLatin1String("a b")) && !f.startsWith(QLatin1String("   x")) && !f.startsWith(QLatin1String("Missing")),
+                     qPrintable(f));
     }
 };
 

@@ -39,6 +39,7 @@ void TestFolder::createLog(const QString &name, const QList<Contact> &contacts, 
         BulkTransaction tx(*t);
         for (const Contact &c : contacts)
             ContactLogFixture::addContact(*t, ContactLogFixture::Values(c.begin(), c.end()));
+        tx.commit();
     }
     t->close();
     if (!description.isNull() || !logName.isNull()) {

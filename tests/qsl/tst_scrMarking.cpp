@@ -10,10 +10,13 @@
 #include "widgets/DBGridModel.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -87,6 +90,12 @@ private Q_SLOTS:
     void functionKeysOnASelection();
     void selectWindow();
     void markWindow();
+    void markWindowKeyboard_data();
+    void markWindowKeyboard();
+    void markWindowPickersStartAtToday();
+    void typedDates_data();
+    void typedDates();
+    void enterInTheSelectListRunsNoCommand();
     void fixer();
     void noLogOpen();
     void screenshot();
@@ -250,6 +259,179 @@ void TestScrMarking::markWindow()
     QCOMPARE(p.prompts.shown.size(), 0);
 }
 
+void TestScrMarking::markWindowKeyboard_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QDate>("startDate");
+    QTest::addColumn<QDate>("endDate");
+    QTest::addColumn<QStringList>("marked"); // calls marked afterwards that were not before
+    QTest::newRow("start only") << QStringLiteral("2021-05-01") << QString() << QDate(2021, 5, 1) << QDate()
+                                << QStringList{QStringLiteral("K1ABC"), QStringLiteral("DL1K")};
+    QTest::newRow("both dates") << QStringLiteral("2015-07-31") << QStringLiteral("2015-07-31") << QDate(2015, 7, 31)
+                                << QDate(2015, 7, 31) << QStringList{QStringLiteral("VK2K1")};
+    QTest::newRow("two-digit years") << QStringLiteral("15-01-01") << QStringLiteral("21-12-31") << QDate(2015, 1, 1)
+                                     << QDate(2021, 12, 31) << QStringList{QStringLiteral("K1ABC"), QStringLiteral("VK2K1")};
+    QTest::newRow("end only") << QString() << QStringLiteral("2016-01-01") << QDate() << QDate(2016, 1, 1)
+                              << QStringList{QStringLiteral("VK2K1")};
+    QTest::newRow("no date: nothing runs") << QString() << QString() << QDate() << QDate() << QStringList();
+}
+
+// Enter in a date box never runs "Mark All Contacts": in the start box it moves on to the
+// end box, in the end box it runs the range the two boxes hold.
+void TestScrMarking::markWindowKeyboard()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    QFETCH(QDate, startDate);
+    QFETCH(QDate, endDate);
+    QFETCH(QStringList, marked);
+    TestFolder folder;
+    Program p(folder);
+    const QMap<QString, QString> before = p.states();
+    TfmMarkContacts &w = *p.main->fmMarkContacts;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+
+    // The keys go where the user's keys go: to the widget that has the focus.
+    w.edStartDate->setFocus();
+    QCOMPARE(QApplication::focusWidget(), w.edStartDate->lineEdit());
+    QTest::keyClicks(QApplication::focusWidget(), start);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(w.edStartDate->pickedDate(), startDate);
+    QCOMPARE(QApplication::focusWidget(), w.edEndDate->lineEdit());
+    QCOMPARE(p.states(), before);
+    QTest::keyClicks(QApplication::focusWidget(), end);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+    QCOMPARE(w.edStartDate->pickedDate(), startDate);
+    QCOMPARE(w.edEndDate->pickedDate(), endDate);
+    QVERIFY(w.isVisible());
+
+    const QMap<QString, QString> after = p.states();
+    QStringList newlyMarked;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (it.value() != before.value(it.key())) {
+            QVERIFY2(it.value().startsWith(QLatin1String("Y/")), qPrintable(it.key() + QLatin1Char(' ') + it.value()));
+            newlyMarked << it.key();
+        }
+    }
+    newlyMarked.sort();
+    marked.sort();
+    QCOMPARE(newlyMarked, marked);
+    QCOMPARE(p.prompts.shown.size(), 0);
+    for (QPushButton *b : w.findChildren<QPushButton *>())
+        QVERIFY2(!b->isDefault(), qPrintable(b->text()));
+    w.close();
+}
+
+// An empty picker shows blank, but stepping it or opening its calendar starts at today.
+void TestScrMarking::markWindowPickersStartAtToday()
+{
+    TestFolder folder;
+    Program p(folder);
+    TfmMarkContacts &w = *p.main->fmMarkContacts;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.FormActivate();
+    QVERIFY(w.edStartDate->isEmpty());
+    QVERIFY(!w.btnMarkDate->isEnabled());
+
+    // The calendar opens on today's month, and opening it picks nothing.
+    const QDate today = QDate::currentDate();
+    QTest::mouseClick(w.edEndDate->calendarButton(), Qt::LeftButton);
+    QCalendarWidget *calendar = w.edEndDate->calendarWidget();
+    QVERIFY(calendar);
+    QTRY_VERIFY(calendar->isVisible());
+    QCOMPARE(calendar->yearShown(), today.year());
+    QCOMPARE(calendar->monthShown(), today.month());
+    QVERIFY(w.edEndDate->isEmpty());
+    QVERIFY(!w.btnMarkDate->isEnabled());
+    QTest::keyClick(calendar->window(), Qt::Key_Escape);
+    QTRY_VERIFY(!calendar->isVisible());
+    QVERIFY(w.edEndDate->isEmpty());
+
+    // Stepping an empty picker up starts at today.
+    w.edStartDate->setFocus();
+    QTest::keyClick(w.edStartDate->lineEdit(), Qt::Key_Up);
+    QCOMPARE(w.edStartDate->pickedDate(), today);
+    QVERIFY(w.btnMarkDate->isEnabled());
+    w.close();
+}
+
+void TestScrMarking::typedDates_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDate>("date"); // invalid: not a date, the date in force stays
+    QTest::newRow("four-digit year") << QStringLiteral("2021-05-01") << QDate(2021, 5, 1);
+    QTest::newRow("spaces around") << QStringLiteral(" 2021-05-01 ") << QDate(2021, 5, 1);
+    QTest::newRow("short month and day") << QStringLiteral("2021-5-1") << QDate(2021, 5, 1);
+    QTest::newRow("two digits, 2049") << QStringLiteral("49-12-31") << QDate(2049, 12, 31);
+    QTest::newRow("two digits, 1950") << QStringLiteral("50-01-01") << QDate(1950, 1, 1);
+    QTest::newRow("no such day") << QStringLiteral("2021-02-30") << QDate();
+    QTest::newRow("three-digit year") << QStringLiteral("202-01-01") << QDate();
+    QTest::newRow("slashes") << QStringLiteral("2021/05/01") << QDate();
+    QTest::newRow("words") << QStringLiteral("yesterday") << QDate();
+}
+
+// A typed date is taken when the box is left; a text that is no date gives way to the
+// date that was in force.
+void TestScrMarking::typedDates()
+{
+    QFETCH(QString, text);
+    QFETCH(QDate, date);
+    QCOMPARE(DatePicker::parse(text), date);
+    TestFolder folder;
+    Program p(folder);
+    TfmMarkContacts &w = *p.main->fmMarkContacts;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    const QDate before(2019, 3, 4);
+    w.edEndDate->setDate(before);
+    w.edEndDate->setFocus();
+    w.edEndDate->lineEdit()->selectAll();
+    QTest::keyClicks(w.edEndDate->lineEdit(), text);
+    w.edStartDate->setFocus(); // leaving the box takes the text
+    QCOMPARE(w.edEndDate->pickedDate(), date.isValid() ? date : before);
+    QCOMPARE(w.edEndDate->lineEdit()->text(), w.edEndDate->pickedDate().toString(Qt::ISODate));
+    w.close();
+}
+
+// Enter in the Select Contacts list neither opens the Mark Contacts window nor takes the
+// marks off.
+void TestScrMarking::enterInTheSelectListRunsNoCommand()
+{
+    TestFolder folder;
+    Program p(folder);
+    const QMap<QString, QString> before = p.states();
+    TfmSelectContacts &w = *p.main->fmSelectContacts;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.gdContacts->setFocus();
+    // Were Enter to open the modal Mark Contacts window, this closes it again.
+    bool markWindowOpened = false;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, &w, [&] {
+        if (p.main->fmMarkContacts->isVisible()) {
+            markWindowOpened = true;
+            p.main->fmMarkContacts->reject();
+        }
+    });
+    closer.start(10);
+    QTest::keyClick(w.gdContacts, Qt::Key_Return);
+    QTest::keyClick(w.gdContacts, Qt::Key_Enter);
+    QTest::qWait(20);
+    QVERIFY(!markWindowOpened);
+    QCOMPARE(p.states(), before);
+    for (QPushButton *b : w.findChildren<QPushButton *>())
+        QVERIFY2(!b->isDefault(), qPrintable(b->objectName()));
+}
+
 void TestScrMarking::fixer()
 {
     TestFolder folder;
@@ -299,7 +481,7 @@ void TestScrMarking::screenshot()
     // Some marked with F4, some recorded as sent as a print run would.
     DBGrid *grid = p.main->dbgContacts;
     grid->setSelectedBookmarks({log.rowBookmark(1), log.rowBookmark(2), log.rowBookmark(5), log.rowBookmark(8)});
-    QTest::keyClick(grid, Qt::Key_F4);
+    p.main->mnMarkContact->trigger();
     for (int row : {3, 4, 8}) {
         log.setRecNo(row + 1);
         log.edit();
@@ -307,7 +489,10 @@ void TestScrMarking::screenshot()
         log.fieldByName(QStringLiteral("Qslsdate")).setAsDate(QDate(2024, 12, 1));
         log.post();
     }
-    grid->setSelectedBookmarks({log.rowBookmark(6), log.rowBookmark(7)});
+    // A selection over marked (2), sent (3, 4) and plain (6, 7) rows.
+    grid->setSelectedBookmarks({log.rowBookmark(2), log.rowBookmark(3), log.rowBookmark(4), log.rowBookmark(6), log.rowBookmark(7)});
+    log.setRecNo(8);
+    QCoreApplication::processEvents();
     QVERIFY(p.main->grab().save(dir + QStringLiteral("/mainlist.png")));
     p.main->fmSelectContacts->show();
     QVERIFY(QTest::qWaitForWindowExposed(p.main->fmSelectContacts));

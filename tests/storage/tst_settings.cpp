@@ -217,13 +217,15 @@ void TestSettings::logList()
     folder.write(QStringLiteral(".hidden.ini"), "[Settings]\nDescription=hidden\n");
     folder.write(QStringLiteral("twice.ini.INI"), "");
     folder.write(QStringLiteral("notes.txt"), "");
-    QVector<LogEntry> logs = listLogs(folder.path());
-    std::sort(logs.begin(), logs.end(), [](const LogEntry &a, const LogEntry &b) { return a.name < b.name; });
+    folder.write(QStringLiteral("alpha.ini"), "");
+    folder.write(QStringLiteral("home2.ini"), "");
+    // Sorted by name without regard to case.
+    const QVector<LogEntry> logs = listLogs(folder.path());
     QStringList rows;
     for (const LogEntry &l : logs)
         rows << l.name + QLatin1Char('|') + l.description + QLatin1Char('|') + l.location;
-    QCOMPARE(rows, (QStringList{".hidden|hidden|", "Bare||", "Home|Home station|FN31", "KESTRILO|listed|", "twice|"
-                                                                                                             "|"}));
+    QCOMPARE(rows, (QStringList{".hidden|hidden|", "alpha||", "Bare||", "Home|Home station|FN31", "home2||", "KESTRILO|listed|",
+                                "twice||"}));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

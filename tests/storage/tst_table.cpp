@@ -263,6 +263,7 @@ void TestTable::runOfAppendsStaysLinearAndPlaced()
             t.setText(QStringLiteral("Call"), QStringLiteral("B%1").arg(i, 5, 10, QLatin1Char('0')));
             t.post();
         }
+        transaction.commit();
     }
     // Re-reading the walk at every append made this quadratic (tens of seconds).
     QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
@@ -609,20 +610,23 @@ void TestTable::transactionKeepsWhatWasChangedBeforeAnError()
     {
         Table t;
         openLog(t, folder);
+        bool stopped = false;
         try {
-            BulkTransaction tx(t);
-            t.first();
-            t.edit();
-            t.setText(QStringLiteral("PrintQSL"), QStringLiteral("Y"));
-            t.post();
-            t.append();
-            t.setText(QStringLiteral("Call"), QStringLiteral("B1B"));
-            t.setText(QStringLiteral("Qso_date"), QStringLiteral("2020-01-01"));
-            t.setText(QStringLiteral("Time_on"), QStringLiteral("1"));
-            t.post(); // key violation stops the walk
-            QFAIL("posted a duplicate");
+            bulkWalk(t, [&] {
+                t.first();
+                t.edit();
+                t.setText(QStringLiteral("PrintQSL"), QStringLiteral("Y"));
+                t.post();
+                t.append();
+                t.setText(QStringLiteral("Call"), QStringLiteral("B1B"));
+                t.setText(QStringLiteral("Qso_date"), QStringLiteral("2020-01-01"));
+                t.setText(QStringLiteral("Time_on"), QStringLiteral("1"));
+                t.post(); // key violation stops the walk
+            });
         } catch (const StoreError &) {
+            stopped = true;
         }
+        QVERIFY2(stopped, "posted a duplicate");
         t.cancel();
     }
     Table check;

@@ -154,6 +154,7 @@ void TestTableWalk::walkThroughFilterThatPostsEmpty()
                 continue;
             log->next();
         }
+        transaction.commit();
     }
     QCOMPARE(posts, 200);
     QCOMPARE(log->recordCount(), 0);

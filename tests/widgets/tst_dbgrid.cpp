@@ -72,7 +72,8 @@ private Q_SLOTS:
     void lazyFetch();
     void colours_data();
     void colours();
-    void selectedCellKeepsBackground();
+    void selectedRowsShowTheirSelection_data();
+    void selectedRowsShowTheirSelection();
     void mouseSelection();
     void selectionSurvivesCommand();
     void currentFollowsBothWays();
@@ -200,12 +201,29 @@ void TestDBGrid::colours()
 }
 
 // A highlighted row is painted in its own colour, with black text.
-void TestDBGrid::selectedCellKeepsBackground()
+void TestDBGrid::selectedRowsShowTheirSelection_data()
 {
+    QTest::addColumn<QString>("printQsl");
+    QTest::addColumn<QString>("sent");
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("plain") << QString() << QString() << QColor(255, 255, 192);
+    QTest::newRow("marked") << QStringLiteral("Y") << QString() << QColor(255, 128, 128);
+    QTest::newRow("sent") << QStringLiteral("N") << QStringLiteral("Y") << QColor(0, 128, 0);
+    QTest::newRow("marked and sent") << QStringLiteral("Y") << QStringLiteral("Y") << QColor(0, 128, 0);
+}
+
+// A selected row keeps its QSL colour's hue in a clearly darker shade, with text that
+// reads well on it; the row beside it, not selected, keeps the QSL colour itself.
+void TestDBGrid::selectedRowsShowTheirSelection()
+{
+    QFETCH(QString, printQsl);
+    QFETCH(QString, sent);
+    QFETCH(QColor, colour);
     QTemporaryDir dir;
     auto log = createLog(dir.path());
-    addContact(*log, {{QStringLiteral("Call"), QStringLiteral("K1A")}, {QStringLiteral("PrintQSL"), QStringLiteral("Y")}});
-    addContact(*log, {{QStringLiteral("Call"), QStringLiteral("K2A")}});
+    for (const char *call : {"K1A", "K2A", "K3A"})
+        addContact(*log, {{QStringLiteral("Call"), QString::fromLatin1(call)}, {QStringLiteral("PrintQSL"), printQsl},
+                          {QStringLiteral("Qsl_sent"), sent}});
     DataSource ds(log.get());
     DBGrid grid;
     grid.setDataSource(&ds);
@@ -215,23 +233,46 @@ void TestDBGrid::selectedCellKeepsBackground()
     grid.resize(600, 200);
     grid.show();
     QVERIFY(QTest::qWaitForWindowExposed(&grid));
-    grid.setSelectedBookmarks({log->rowBookmark(0), log->rowBookmark(1)});
-    QCOMPARE(selectedRows(grid), (QList<int>{0, 1}));
+    grid.setSelectedBookmarks({log->rowBookmark(0), log->rowBookmark(2)});
+    log->setRecNo(2);
+    QCOMPARE(selectedRows(grid), (QList<int>{0, 2}));
 
-    const QImage image = grid.viewport()->grab().toImage();
-    const auto check = [&](int row, const QColor &background) {
-        const QRect cell = grid.visualRect(grid.model()->index(row, 0));
-        // An empty cell beside it (not the current one) shows only its background.
-        const QRect empty = grid.visualRect(grid.model()->index(row, 1));
-        QCOMPARE(image.pixelColor(empty.center()).rgb(), background.rgb());
-        bool dark = false;
-        for (int x = cell.left(); x < cell.left() + cell.width() / 2 && !dark; ++x)
-            for (int y = cell.top(); y <= cell.bottom() && !dark; ++y)
-                dark = qGray(image.pixel(x, y)) < 60;
-        QVERIFY2(dark, "no black text in the selected cell");
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
     };
-    check(0, QColor(255, 128, 128));
-    check(1, QColor(255, 255, 192));
+    const auto contrast = [&](const QColor &a, const QColor &b) {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+
+    const DBGrid::CellLook plain = grid.cellLook(grid.model()->index(1, 0));
+    QVERIFY(!plain.selected);
+    QCOMPARE(plain.background, colour);
+    for (int row : {0, 2}) {
+        const DBGrid::CellLook look = grid.cellLook(grid.model()->index(row, 3));
+        QVERIFY(look.selected);
+        QCOMPARE(look.background.hue(), colour.hue());
+        QVERIFY2(look.background.value() <= colour.value() * 0.8, qPrintable(look.background.name()));
+        QVERIFY2(contrast(look.background, look.text) >= 4.5, qPrintable(look.background.name() + QLatin1Char('/') + look.text.name()));
+        // The row is painted with what the delegate says, empty cells included.
+        const QImage image = grid.viewport()->grab().toImage();
+        const QRect empty = grid.visualRect(grid.model()->index(row, 3));
+        QCOMPARE(image.pixelColor(empty.center()).rgb(), look.background.rgb());
+        const QRect plainCell = grid.visualRect(grid.model()->index(1, 3));
+        QCOMPARE(image.pixelColor(plainCell.center()).rgb(), colour.rgb());
+    }
+
+    // The selected cell's text is drawn in the readable colour.
+    const QImage image = grid.viewport()->grab().toImage();
+    const DBGrid::CellLook look = grid.cellLook(grid.model()->index(0, 0));
+    const QRect cell = grid.visualRect(grid.model()->index(0, 0));
+    bool inked = false;
+    for (int x = cell.left(); x < cell.left() + cell.width() / 2 && !inked; ++x)
+        for (int y = cell.top(); y <= cell.bottom() && !inked; ++y)
+            inked = contrast(image.pixelColor(x, y), look.background) > 3.0
+                && contrast(image.pixelColor(x, y), look.text) < 1.5;
+    QVERIFY2(inked, "no readable text in the selected cell");
 }
 
 void TestDBGrid::mouseSelection()
