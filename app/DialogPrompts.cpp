@@ -28,6 +28,13 @@ bool DialogPrompts::question(QWidget *parent, const QString &text)
     return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
+bool DialogPrompts::confirm(QWidget *parent, const QString &caption, const QString &text, bool cancelByDefault)
+{
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Ok | QMessageBox::Cancel, parent);
+    box.setDefaultButton(cancelByDefault ? QMessageBox::Cancel : QMessageBox::Ok);
+    return box.exec() == QMessageBox::Ok;
+}
+
 QString DialogPrompts::openFileName(QWidget *parent, const QString &caption, const QString &folder,
                                     const QString &filter)
 {

@@ -21,6 +21,9 @@ public:
     virtual void information(QWidget *parent, const QString &text) = 0;
     // A Yes/No question; true for Yes.
     virtual bool question(QWidget *parent, const QString &text) = 0;
+    // A question with the buttons OK and Cancel under the caption; true for OK. With
+    // cancelByDefault, Enter answers Cancel.
+    virtual bool confirm(QWidget *parent, const QString &caption, const QString &text, bool cancelByDefault) = 0;
     // A file to open; empty when cancelled.
     virtual QString openFileName(QWidget *parent, const QString &caption, const QString &folder,
                                  const QString &filter) = 0;

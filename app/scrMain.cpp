@@ -203,6 +203,7 @@ void TfmMain::buildMenus()
     item(lookup, "BandTable1", QStringLiteral("Band Table"), &TfmMain::BandTable1Click);
     item(lookup, "ModeTable1", QStringLiteral("Mode Table"), &TfmMain::ModeTable1Click);
     item(file, "Indexcurrenttable1", QStringLiteral("Index current table"), &TfmMain::Indexcurrenttable1Click);
+    item(file, "mnEraseContacts", QStringLiteral("Erase All Contacts..."), &TfmMain::mnEraseContactsClick);
     file->addSeparator();
     item(file, "mnClose", QStringLiteral("Close"), &TfmMain::mnCloseClick);
     OpenLogFile1 = item(file, "OpenLogFile1", QStringLiteral("Old Not Used Open Log File"), &TfmMain::OpenLogFile1Click);
@@ -336,7 +337,7 @@ void TfmMain::FormActivate()
 
 void TfmMain::FormCloseQuery()
 {
-    ProfileFile(m_programFolder + QStringLiteral("Kestrilo.ini"))
+    ProfileFile(m_programFolder + QStringLiteral("Kestrilo.ini"), ProfileFile::OwnerOnly)
         .writeString(settingsSection, QStringLiteral("Active Log"), tbContacts.tableName());
 }
 
@@ -439,6 +440,7 @@ void TfmMain::OpenLogFile1Click()
 }
 
 void TfmMain::Indexcurrenttable1Click() { indexCurrentTable(*this); }
+void TfmMain::mnEraseContactsClick() { fmRecordDelete->exec(); }
 void TfmMain::btnImportClick() { fmLoadADIF->exec(); }
 void TfmMain::mnMregeContactsClick() { fmMergeContacts->show(); }
 void TfmMain::ExporttoADIF1Click() { fmADIFExport->show(); }
@@ -452,13 +454,13 @@ void TfmMain::btnOptionsClick()
 
 void TfmMain::BandTable1Click()
 {
-    fmTextEdit->setWindowTitle(QStringLiteral("band.txt"));
+    fmTextEdit->loadList(QStringLiteral("band.txt"), QStringLiteral("Updating Band.txt"));
     fmTextEdit->exec();
 }
 
 void TfmMain::ModeTable1Click()
 {
-    fmTextEdit->setWindowTitle(QStringLiteral("mode.txt"));
+    fmTextEdit->loadList(QStringLiteral("mode.txt"), QStringLiteral("Updating Mode.txt"));
     fmTextEdit->exec();
 }
 

@@ -128,6 +128,8 @@ public:
     void OpenLogFile2Click();
     void OpenLogFile1Click();
     void Indexcurrenttable1Click();
+    // File menu: erase every contact of the open log.
+    void mnEraseContactsClick();
     void btnImportClick();
     void ImportADIFFile1Click() { btnImportClick(); }
     void mnMregeContactsClick();

@@ -3,6 +3,7 @@
 #include "storage/StoreError.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QStringDecoder>
 
 QStringList readLookupList(const QString &path)
@@ -38,4 +39,14 @@ QStringList readLookupList(const QString &path)
     if (pendingLine)
         lines << line;
     return lines;
+}
+
+void writeLookupList(const QString &path, const QStringList &lines)
+{
+    QByteArray bytes;
+    for (const QString &line : lines)
+        bytes += line.toUtf8() + "\r\n";
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        throw FileError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, out.errorString()));
 }

@@ -120,6 +120,8 @@ void ProfileFile::writeString(const QString &section, const QString &key, const 
     QSaveFile out(m_path);
     out.setDirectWriteFallback(true);
     bool ok = out.open(QIODevice::WriteOnly);
+    if (ok && m_access == OwnerOnly)
+        ok = out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (ok) {
         const QByteArray bytes = (lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n")).toUtf8();
         ok = out.write(bytes) == bytes.size() && out.commit();

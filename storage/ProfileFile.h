@@ -7,7 +7,9 @@
 class ProfileFile
 {
 public:
-    explicit ProfileFile(QString path) : m_path(std::move(path)) {}
+    enum Access { Shared, OwnerOnly };
+    // An OwnerOnly file (one that holds a password) is written readable by its owner only.
+    explicit ProfileFile(QString path, Access access = Shared) : m_path(std::move(path)), m_access(access) {}
 
     const QString &path() const { return m_path; }
 
@@ -22,4 +24,5 @@ public:
 
 private:
     QString m_path;
+    Access m_access = Shared;
 };

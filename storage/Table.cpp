@@ -206,6 +206,8 @@ void Table::openFile(bool exclusive)
     m_rowsStale = true;
     m_currentResolved = false;
     m_currentId = -1;
+    // Bound controls read the current record as soon as they hear of the change.
+    m_values = QVector<QString>(fieldCount());
     setState(State::Browse);
     notifyReset();
     first();

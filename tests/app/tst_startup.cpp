@@ -5,6 +5,7 @@
 #include "app/scrAbout.h"
 #include "app/scrEdit.h"
 #include "app/scrMain.h"
+#include "app/scrOptions.h"
 #include "app/scrOpenLog.h"
 #include "widgets/DBGrid.h"
 #include "qsl/scrCreateOutput.h"
@@ -331,7 +332,9 @@ void TestStartup::enterFiresNoImplicitButton()
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         for (QPushButton *b : w->findChildren<QPushButton *>()) {
-            const bool named = w == p.main->fmAbout && b->objectName() == QLatin1String("OKButton");
+            // About's OK and the Options window's OK are standard OK buttons, which answer Enter.
+            const bool named = (w == p.main->fmAbout && b->objectName() == QLatin1String("OKButton"))
+                || (w == p.main->fmOptions && b->objectName() == QLatin1String("BitBtn1"));
             QVERIFY2(named || (!b->isDefault() && !b->autoDefault()),
                      qPrintable(QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + b->objectName() + QLatin1Char(' ') + b->text()));
         }

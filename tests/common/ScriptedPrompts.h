@@ -12,9 +12,17 @@ class ScriptedPrompts : public Prompts
 public:
     struct Shown
     {
-        QString kind; // "error", "warning", "information", "question", "file", "color"
+        QString kind; // "error", "warning", "information", "question", "confirm", "file", "color"
         QString text;
     };
+    // The caption and default button of each confirmation, in order.
+    struct Confirmation
+    {
+        QString caption;
+        bool cancelByDefault;
+    };
+
+    QList<Confirmation> confirmations;
 
     QList<Shown> shown;
     QQueue<bool> answers;
@@ -27,6 +35,16 @@ public:
     bool question(QWidget *, const QString &text) override
     {
         shown.append({QStringLiteral("question"), text});
+        if (answers.isEmpty()) {
+            unanswered = true;
+            return false;
+        }
+        return answers.dequeue();
+    }
+    bool confirm(QWidget *, const QString &caption, const QString &text, bool cancelByDefault) override
+    {
+        shown.append({QStringLiteral("confirm"), text});
+        confirmations.append({caption, cancelByDefault});
         if (answers.isEmpty()) {
             unanswered = true;
             return false;
@@ -55,7 +73,11 @@ public:
                 out << s.text;
         return out;
     }
-    void clear() { shown.clear(); }
+    void clear()
+    {
+        shown.clear();
+        confirmations.clear();
+    }
 
     bool unanswered = false;
 };
