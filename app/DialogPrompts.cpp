@@ -1,5 +1,7 @@
 #include "app/DialogPrompts.h"
 
+#include "report/ui/scrPreview.h"
+
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -49,4 +51,9 @@ bool DialogPrompts::chooseColor(QWidget *parent, quint32 &color)
         return false;
     color = quint32(chosen.red()) | (quint32(chosen.green()) << 8) | (quint32(chosen.blue()) << 16);
     return true;
+}
+
+void DialogPrompts::previewReport(QWidget *parent, const ReportPreview &preview)
+{
+    showPreview(parent, preview);
 }

@@ -14,4 +14,5 @@ public:
     QString openFileName(QWidget *parent, const QString &caption, const QString &folder,
                          const QString &filter) override;
     bool chooseColor(QWidget *parent, quint32 &color) override;
+    void previewReport(QWidget *parent, const ReportPreview &preview) override;
 };

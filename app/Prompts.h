@@ -4,8 +4,9 @@
 #include <QStringList>
 
 class QWidget;
+struct ReportPreview;
 
-// Every message box, question, file choice and colour choice goes through here: the
+// Every message box, question, file choice, colour choice and report preview goes through here: the
 // program installs the real dialogs, tests install a scripted stand-in that records each
 // text shown and answers from a script.
 class Prompts
@@ -29,4 +30,7 @@ public:
                                  const QString &filter) = 0;
     // A colour chosen starting from the given one (0x00BBGGRR); false when cancelled.
     virtual bool chooseColor(QWidget *parent, quint32 &color) = 0;
+    // The preview of a run, modal and maximised, from which the user prints or saves a
+    // PDF; returns when it is closed.
+    virtual void previewReport(QWidget *parent, const ReportPreview &preview) = 0;
 };

@@ -15,7 +15,8 @@
 #include "callsign/scrGetQRZ.h"
 #include "qsl/QslColours.h"
 #include "qsl/QslMarking.h"
-#include "qsl/scrCreateOutput.h"
+#include "qsl/ui/scrCreateOutput.h"
+#include "report/ui/scrReportExplorer.h"
 #include "qsl/scrMarkContacts.h"
 #include "qsl/scrSelectContacts.h"
 #include "storage/Layouts.h"
@@ -481,7 +482,7 @@ void TfmMain::btnSelectClick() { fmSelectContacts->show(); }
 
 void TfmMain::CreateOutput1Click()
 {
-    DynFilterEdit1->clear();
+    // The search box keeps its text, but the list is no longer narrowed by it.
     if (tbContacts.isOpen())
         tbContacts.setContainsFilter(QStringLiteral("Call"), QString());
     fmCreateOutput->show();
@@ -489,6 +490,8 @@ void TfmMain::CreateOutput1Click()
 
 void TfmMain::btnReportManagerClick()
 {
+    TfmReportExplorer explorer(tblItem, m_programFolder, this);
+    explorer.exec();
 }
 
 void TfmMain::openDocument(const QString &name)

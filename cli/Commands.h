@@ -8,3 +8,7 @@ int cmdList(CliContext &ctx);
 int cmdImport(CliContext &ctx);
 int cmdExport(CliContext &ctx);
 int cmdParse(CliContext &ctx);
+int cmdTemplates(CliContext &ctx);
+int cmdMark(CliContext &ctx);
+int cmdPrintCards(CliContext &ctx);
+int cmdPrintLabels(CliContext &ctx);

@@ -5,11 +5,13 @@
 #include "storage/TableNames.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFileInfo>
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -27,6 +29,10 @@ const Command commands[] = {
     {"import", cmdImport, "import FILE --log NAME [--description T] [--location T] [--callsign-used C] [--contest ID] [--force-contest] [--replace]"},
     {"export", cmdExport, "export [--log NAME] [--output FILE]"},
     {"parse", cmdParse, "parse [--prefix-file F] [--call-file F] [CALL ...]"},
+    {"mark", cmdMark, "mark [--log NAME] (--all | --from yyyy-mm-dd --to yyyy-mm-dd)"},
+    {"templates", cmdTemplates, "templates"},
+    {"print-cards", cmdPrintCards, "print-cards [--log NAME] [--template NAME] [--pdf FILE] [--answer yes|no] [--start-at N]"},
+    {"print-labels", cmdPrintLabels, "print-labels [--log NAME] [--template NAME] [--pdf FILE] [--per-label N] [--no-mark] [--start-at N]"},
 };
 
 void printUsage(QTextStream &stream)
@@ -39,6 +45,26 @@ void printUsage(QTextStream &stream)
 bool isHelp(const QString &arg)
 {
     return arg == QLatin1String("--help") || arg == QLatin1String("-h") || arg == QLatin1String("help");
+}
+
+// Drawing a PDF needs fonts and so a GUI application; on a machine without a display
+// (a cron job) it runs on the offscreen platform.
+std::unique_ptr<QCoreApplication> makeApplication(int &argc, char **argv)
+{
+    bool draws = false;
+    for (int i = 1; i < argc; ++i)
+        draws = draws || qstrcmp(argv[i], "--pdf") == 0 || qstrncmp(argv[i], "--pdf=", 6) == 0;
+    if (!draws)
+        return std::make_unique<QCoreApplication>(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // stderr carries the command's own error texts only; Qt's remarks on the platform
+    // would read as errors to a script.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            fprintf(stderr, "%s\n", qPrintable(message));
+    });
+    return std::make_unique<QGuiApplication>(argc, argv);
 }
 
 } // namespace
@@ -109,13 +135,13 @@ QString tsvEscape(const QString &value)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
     out.setEncoding(QStringConverter::Utf8);
     err.setEncoding(QStringConverter::Utf8);
 
-    QStringList args = app.arguments().mid(1);
+    QStringList args = app->arguments().mid(1);
     if (!args.isEmpty() && isHelp(args.first())) {
         printUsage(out);
         return 0;

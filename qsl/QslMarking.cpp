@@ -60,15 +60,17 @@ void notSent(Table &t, QslFields &f)
 // First to last in the current order under the active filters; a post that takes the
 // record out of the view already leaves the cursor on the one that followed.
 template<typename Qualifies, typename Change>
-void walk(Table &contacts, Qualifies qualifies, Change change)
+int walk(Table &contacts, Qualifies qualifies, Change change)
 {
     QslFields f(contacts);
+    int changed = 0;
     bulkWalk(contacts, [&] {
         contacts.first();
         while (!contacts.eof()) {
             if (qualifies(f)) {
                 contacts.edit();
                 change(f);
+                ++changed;
                 if (!contacts.post())
                     continue;
             }
@@ -76,6 +78,7 @@ void walk(Table &contacts, Qualifies qualifies, Change change)
         }
     });
     contacts.first();
+    return changed;
 }
 
 } // namespace
@@ -131,9 +134,9 @@ void markTargetsNotSent(Table &contacts, const QList<Table::Bookmark> &selected)
     applyToTargets(contacts, selected, &markNotSent);
 }
 
-void markAll(Table &contacts)
+int markAll(Table &contacts)
 {
-    walk(contacts, [](QslFields &) { return true; },
+    return walk(contacts, [](QslFields &) { return true; },
          [](QslFields &f) { f.printQsl.setAsString(yes); });
 }
 
@@ -163,12 +166,12 @@ bool inDateRange(const QString &rawDate, const QString &lower, const QString &up
         && QString::compare(rawDate, upper, Qt::CaseSensitive) <= 0;
 }
 
-void markDateRange(Table &contacts, const QDate &start, const QDate &end)
+int markDateRange(Table &contacts, const QDate &start, const QDate &end)
 {
     const QString lower = lowerBound(start);
     const QString upper = upperBound(end);
     Field raw = contacts.fieldByName(QStringLiteral("QSO_date_Raw"));
-    walk(contacts, [&](QslFields &) { return inDateRange(raw.asString(), lower, upper); },
+    return walk(contacts, [&](QslFields &) { return inDateRange(raw.asString(), lower, upper); },
          [](QslFields &f) { f.printQsl.setAsString(yes); });
 }
 

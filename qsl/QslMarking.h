@@ -33,11 +33,12 @@ void markTargetsNotSent(Table &contacts, const QList<Table::Bookmark> &selected)
 
 // Walks over the listed contacts (current order, active search), each contact edited
 // and posted on its own inside one transaction; the table ends on its first contact.
-void markAll(Table &contacts);   // PrintQSL := "Y", "N" included
+// The marking walks return the number of contacts they marked.
+int markAll(Table &contacts);   // PrintQSL := "Y", "N" included
 void unmarkAll(Table &contacts); // PrintQSL := empty
 // Marks the contacts whose QSO_date_Raw lies within the bounds of the two picked dates;
 // an invalid date or the blank date (30 December 1899) leaves that side open.
-void markDateRange(Table &contacts, const QDate &start, const QDate &end);
+int markDateRange(Table &contacts, const QDate &start, const QDate &end);
 // Sent on 31 July 2015: marked again for printing, not sent.
 void fixer(Table &contacts);
 

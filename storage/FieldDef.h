@@ -24,4 +24,8 @@ struct IndexDef
 };
 
 using FieldDefs = QVector<FieldDef>;
+
+// A text as a field of that width stores it: its first width characters, never half of a
+// surrogate pair; width 0 (date, memo) keeps it whole.
+QString cutToWidth(const QString &value, int width);
 using IndexDefs = QVector<IndexDef>;

@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <exception>
 
-namespace {
-
 QString cutToWidth(const QString &value, int width)
 {
     if (width <= 0 || value.size() <= width)
@@ -22,8 +20,6 @@ QString cutToWidth(const QString &value, int width)
         --cut;
     return value.left(cut);
 }
-
-} // namespace
 
 // ---- Field ----
 

@@ -1,5 +1,6 @@
 #include "tools/ProgramFolder.h"
 
+#include "report/TemplateStore.h"
 #include "storage/Layouts.h"
 #include "tools/CtyConverter.h"
 #include "storage/StoreError.h"
@@ -57,6 +58,9 @@ QStringList setUpProgramFolder(const QString &programFolder, const QString &ctyC
         table.createTable(t.fields, t.indexes);
         created << t.fileName;
     }
+    // The default templates go in by name, beside whatever the user has stored.
+    for (const QString &name : TemplateStore::installDefaults(dir.absolutePath()))
+        created << QStringLiteral("template ") + name;
 
     for (const char *name : {"band.txt", "mode.txt"}) {
         const QString file = QString::fromLatin1(name);

@@ -8,7 +8,7 @@
 #include "app/scrOptions.h"
 #include "app/scrOpenLog.h"
 #include "widgets/DBGrid.h"
-#include "qsl/scrCreateOutput.h"
+#include "qsl/ui/scrCreateOutput.h"
 #include "storage/Layouts.h"
 #include "storage/ProfileFile.h"
 

@@ -1,8 +1,14 @@
 #pragma once
 
 #include "app/Prompts.h"
+#include "report/ReportPreview.h"
+#include "report/Renderer.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QQueue>
+
+#include <functional>
 #include <QStringList>
 
 // Records every text the program shows and answers from a script; a question with no
@@ -12,7 +18,7 @@ class ScriptedPrompts : public Prompts
 public:
     struct Shown
     {
-        QString kind; // "error", "warning", "information", "question", "confirm", "file", "color"
+        QString kind; // "error", "warning", "information", "question", "confirm", "file", "color", "preview"
         QString text;
     };
     // The caption and default button of each confirmation, in order.
@@ -63,6 +69,36 @@ public:
             return false;
         color = colors.dequeue();
         return true;
+    }
+
+    // A preview is recorded with its template's name; the records it was given are
+    // rendered as the real preview would, and onPreview (when set) may look at the
+    // program while the preview is open.
+    struct Previewed
+    {
+        QString name;
+        int records = 0;
+        int pages = 0;
+        QStringList calls;
+    };
+    QList<Previewed> previews;
+    std::function<void(const ReportPreview &)> onPreview;
+
+    void previewReport(QWidget *, const ReportPreview &preview) override
+    {
+        shown.append({QStringLiteral("preview"), preview.report.name});
+        Previewed p{preview.report.name, preview.records.count(), 0, {}};
+        for (int i = 0; i < p.records; ++i)
+            p.calls << preview.records.record(i).value(QStringLiteral("Call"));
+        const ReportRenderer renderer(preview.report, preview.records, preview.options, preview.startAt);
+        p.pages = renderer.pageCount();
+        QImage page(renderer.pageSize().toSize(), QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        renderer.renderPage(painter, 0);
+        previews.append(p);
+        if (onPreview)
+            onPreview(preview);
     }
 
     QStringList texts(const QString &kind) const
