@@ -9,6 +9,8 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+
 namespace {
 
 using F = AdifField;
@@ -61,6 +63,63 @@ void appendUtf8(QByteArray &out, QStringView text)
         p[k] = char(text[k].unicode());
     if (i < n)
         out.append(text.mid(i).toUtf8());
+}
+
+// The first capacity characters of valid UTF-8, as AdifRecord::cut() counts them.
+QByteArrayView cutUtf8(QByteArrayView value, int capacity)
+{
+    if (value.size() <= capacity)
+        return value;
+    int chars = 0;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if ((uchar(value[i]) & 0xC0) != 0x80 && chars++ == capacity)
+            return value.first(i);
+    }
+    return value;
+}
+
+// What trimmed() drops, in UTF-8: bytes up to blank, DEL, and U+0080..U+009F (C2 80..C2 9F).
+QByteArrayView trimmedUtf8(QByteArrayView value)
+{
+    const auto *p = reinterpret_cast<const uchar *>(value.data());
+    qsizetype begin = 0;
+    qsizetype end = value.size();
+    for (;;) {
+        if (begin < end && (p[begin] <= 0x20 || p[begin] == 0x7F))
+            ++begin;
+        else if (begin + 1 < end && p[begin] == 0xC2 && p[begin + 1] >= 0x80 && p[begin + 1] <= 0x9F)
+            begin += 2;
+        else
+            break;
+    }
+    for (;;) {
+        if (end > begin && (p[end - 1] <= 0x20 || p[end - 1] == 0x7F))
+            --end;
+        else if (end - 1 > begin && p[end - 2] == 0xC2 && p[end - 1] >= 0x80 && p[end - 1] <= 0x9F)
+            end -= 2;
+        else
+            break;
+    }
+    return value.sliced(begin, end - begin);
+}
+
+// A memo's lines, split at CR LF, LF or CR; a final line break adds no empty line.
+void splitLines(QByteArrayView text, std::vector<QByteArrayView> &lines)
+{
+    lines.clear();
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = text[i];
+        if (c != '\r' && c != '\n')
+            continue;
+        lines.push_back(text.sliced(start, i - start));
+        if (c == '\r' && i + 1 < n && text[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines.push_back(text.sliced(start));
 }
 
 void appendNumber(QByteArray &out, qsizetype value)
@@ -165,15 +224,6 @@ void AdifExport::flushCompleteLines()
     m_lastLine = 0;
 }
 
-void AdifExport::appendTag(const char *tag, qsizetype size)
-{
-    if (m_out.size() - m_lastLine + size > m_maxLineLength) {
-        m_out.append("\r\n", 2);
-        m_lastLine = m_out.size();
-    }
-    m_out.append(tag, size);
-}
-
 void AdifExport::appendLine(QByteArrayView line)
 {
     m_out.append("\r\n", 2);
@@ -200,52 +250,109 @@ void AdifExport::writeHeader(const QStringList &lines)
     flushCompleteLines();
 }
 
-void AdifExport::writeRecord(const AdifFieldSet &set, AdifRecord &record)
+void AdifExport::appendTextTag(AdifField field, QByteArrayView value)
 {
-    Q_ASSERT_X(m_active, "AdifExport::writeRecord", "called outside an export");
-    QByteArray &value = m_value;
-    for (AdifField field : tagOrder) {
-        if (!set.contains(field))
-            continue;
-        m_tag.truncate(0);
-        m_tag.append('<');
-        appendName(m_tag, field);
-        if (AdifFields::kind(field) == AdifFieldKind::Boolean) {
-            m_tag.append(record.flag(field) == 1 ? ":1>T" : ":1>F");
-        } else {
-            value.truncate(0);
-            appendUtf8(value, trimmed(record.text(field)));
-            m_tag.append(':');
-            appendNumber(m_tag, value.size());
-            m_tag.append('>');
-            m_tag.append(value);
-        }
-        appendTag(m_tag.constData(), m_tag.size());
+    // "<NAME:LENGTH>" is built on the stack: the tag goes onto the output in two copies.
+    const QLatin1StringView name = AdifFields::tagName(field);
+    char head[64];
+    qsizetype n = 0;
+    head[n++] = '<';
+    std::memcpy(head + n, name.data(), size_t(name.size()));
+    n += name.size();
+    head[n++] = ':';
+    char digits[24];
+    int d = 0;
+    qsizetype length = value.size();
+    do {
+        digits[d++] = char('0' + length % 10);
+        length /= 10;
+    } while (length > 0);
+    while (d > 0)
+        head[n++] = digits[--d];
+    head[n++] = '>';
+    if (m_out.size() - m_lastLine + n + value.size() > m_maxLineLength) {
+        m_out.append("\r\n", 2);
+        m_lastLine = m_out.size();
     }
-    for (AdifField field : lineOrder) {
-        if (!set.contains(field))
-            continue;
-        QStringList &lines = record.lines(field);
-        value.truncate(0);
-        for (const QString &line : lines) {
-            appendUtf8(value, line);
-            value.append("\r\n", 2);
-        }
-        m_tag.truncate(0);
-        m_tag.append('<');
-        appendName(m_tag, field);
-        m_tag.append(':');
-        appendNumber(m_tag, value.size());
-        m_tag.append('>');
-        appendLine(QByteArrayView(m_tag));
-        for (const QString &line : lines)
-            appendLine(line);
-    }
-    record.clearLines();
+    m_out.append(head, n);
+    m_out.append(value);
+}
+
+void AdifExport::appendLinesTag(AdifField field, const std::vector<QByteArrayView> &lines)
+{
+    qsizetype length = 0;
+    for (const QByteArrayView line : lines)
+        length += line.size() + 2;
+    m_tag.truncate(0);
+    m_tag.append('<');
+    appendName(m_tag, field);
+    m_tag.append(':');
+    appendNumber(m_tag, length);
+    m_tag.append('>');
+    appendLine(QByteArrayView(m_tag));
+    for (const QByteArrayView line : lines)
+        appendLine(line);
+}
+
+void AdifExport::endRecord()
+{
     appendLine(QByteArrayView("<EOR>"));
     appendLine(QByteArrayView());
     appendLine(QByteArrayView());
     flushCompleteLines();
+}
+
+void AdifExport::writeRecord(const AdifFieldSet &set, AdifRecord &record)
+{
+    Q_ASSERT_X(m_active, "AdifExport::writeRecord", "called outside an export");
+    for (AdifField field : tagOrder) {
+        if (!set.contains(field))
+            continue;
+        if (AdifFields::kind(field) == AdifFieldKind::Boolean) {
+            appendTextTag(field, record.flag(field) == 1 ? "T" : "F");
+        } else {
+            m_value.truncate(0);
+            appendUtf8(m_value, trimmed(record.text(field)));
+            appendTextTag(field, m_value);
+        }
+    }
+    for (AdifField field : lineOrder) {
+        if (!set.contains(field))
+            continue;
+        const QStringList &lines = record.lines(field);
+        m_lineBytes.resize(size_t(lines.size()));
+        m_lineViews.clear();
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QByteArray &bytes = m_lineBytes[size_t(i)];
+            bytes.truncate(0);
+            appendUtf8(bytes, lines[i]);
+            m_lineViews.push_back(bytes);
+        }
+        appendLinesTag(field, m_lineViews);
+    }
+    record.clearLines();
+    endRecord();
+}
+
+void AdifExport::writeRecord(const AdifFieldSet &set, const std::array<QByteArrayView, AdifFieldCount> &values)
+{
+    Q_ASSERT_X(m_active, "AdifExport::writeRecord", "called outside an export");
+    for (AdifField field : tagOrder) {
+        if (!set.contains(field))
+            continue;
+        const QByteArrayView value = values[size_t(field)];
+        if (AdifFields::kind(field) == AdifFieldKind::Boolean)
+            appendTextTag(field, value == "T" ? "T" : "F");
+        else
+            appendTextTag(field, trimmedUtf8(cutUtf8(value, AdifFields::capacity(field))));
+    }
+    for (AdifField field : lineOrder) {
+        if (!set.contains(field))
+            continue;
+        splitLines(values[size_t(field)], m_lineViews);
+        appendLinesTag(field, m_lineViews);
+    }
+    endRecord();
 }
 
 QByteArray AdifExport::text() const

@@ -7,7 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <memory>
+#include <vector>
 
 class QFileDevice;
 
@@ -56,6 +58,11 @@ public:
     // The record's fields that are in the set, in the writer's order; the record's text
     // fields stay, its four line lists are emptied.
     void writeRecord(const AdifFieldSet &set, AdifRecord &record);
+    // The same for a contact held as UTF-8, one value per field (empty or null for a
+    // blank): a text is cut to its capacity as AdifRecord::setText() cuts it, a line
+    // list's value is its whole text, split into lines as LogExport::memoLines() splits
+    // it, and a Boolean is true when its value is "T".
+    void writeRecord(const AdifFieldSet &set, const std::array<QByteArrayView, AdifFieldCount> &values);
     // Writes the output to outputFileName(), every line followed by CR LF, replacing the
     // file whole or not at all; ends the export either way. Throws FileError with the
     // file system's message when the file cannot be written.
@@ -71,7 +78,9 @@ private:
     void flushCompleteLines();
     void writeOut(const char *data, qsizetype size);
     void setError();
-    void appendTag(const char *tag, qsizetype size);
+    void appendTextTag(AdifField field, QByteArrayView value);
+    void appendLinesTag(AdifField field, const std::vector<QByteArrayView> &lines);
+    void endRecord();
     void appendLine(QByteArrayView line);
     void appendLine(const QString &line);
 
@@ -91,4 +100,6 @@ private:
     QString m_error;                   // the first write error, reported by finishExport()
     QByteArray m_tag;   // reused for each tag
     QByteArray m_value; // and its value
+    std::vector<QByteArray> m_lineBytes;  // a line list's lines as UTF-8
+    std::vector<QByteArrayView> m_lineViews;
 };

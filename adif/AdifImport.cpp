@@ -160,7 +160,21 @@ void AdifImport::setBuffer(QByteArray bytes)
     const QByteArrayView part = AdifText::recordPart(m_buffer, [](QByteArrayView name) { return findMapping(name) >= 0; });
     m_begin = part.data() - m_buffer.constData();
     m_end = m_begin + part.size();
-    m_markers = m_records = m_stored = 0;
+    m_markers = -1;
+    m_records = m_stored = 0;
+}
+
+qint64 AdifImport::markerCount() const
+{
+    if (m_markers < 0) {
+        AdifTagWalker walker(QByteArrayView(m_buffer).sliced(m_begin, m_end - m_begin));
+        AdifTag tag;
+        qint64 markers = 0;
+        while (walker.next(tag))
+            markers += tag.kind == AdifTag::Kind::EndOfRecord ? 1 : 0;
+        m_markers = markers;
+    }
+    return m_markers;
 }
 
 qint64 AdifImport::preScan()
@@ -181,11 +195,21 @@ qint64 AdifImport::preScan()
     return m_markers;
 }
 
+bool AdifImport::holdsRecord() const
+{
+    AdifTagWalker walker(QByteArrayView(m_buffer).sliced(m_begin, m_end - m_begin));
+    AdifTag tag;
+    while (walker.next(tag))
+        if (tag.kind == AdifTag::Kind::EndOfRecord)
+            return true;
+    return false;
+}
+
 void AdifImport::read(Table &contacts)
 {
     m_records = m_stored = 0;
     if (m_progress)
-        m_progress(Phase::Read, 0, m_markers);
+        m_progress(Phase::Read, 0, markerCount());
 
     ControlsDisabled suspended(contacts);
     BulkTransaction transaction(contacts);
@@ -321,6 +345,7 @@ void AdifImport::commitOrForget(BulkTransaction &transaction, const KestriloErro
 void AdifImport::run(Table &contacts, const QString &path)
 {
     loadFile(path);
-    preScan();
+    if (showsProgress())
+        preScan();
     read(contacts);
 }

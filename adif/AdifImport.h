@@ -57,12 +57,16 @@ public:
 
     // Counts the end-of-record markers of the buffer, as read() will meet them.
     qint64 preScan();
+    // Whether the buffer holds an end-of-record marker: read only up to the first.
+    bool holdsRecord() const;
+    // Whether progress or a responsiveness hook is set, which the pre-scan serves.
+    bool showsProgress() const { return m_progress || m_keepResponsive; }
     // Reads every record of the buffer into the table, which must be open on a log.
     void read(Table &contacts);
-    // loadFile, preScan and read.
+    // loadFile, preScan (when progress is shown) and read.
     void run(Table &contacts, const QString &path);
 
-    qint64 markerCount() const { return m_markers; } // from preScan
+    qint64 markerCount() const; // from preScan, else counted when first asked
     qint64 recordCount() const { return m_records; } // end-of-record markers read
     qint64 storedCount() const { return m_stored; }  // contacts stored
 
@@ -76,7 +80,7 @@ private:
     QByteArray m_buffer;
     qsizetype m_begin = 0; // the records' part of the buffer
     qsizetype m_end = 0;
-    qint64 m_markers = 0;
+    mutable qint64 m_markers = -1; // -1 until counted
     qint64 m_records = 0;
     qint64 m_stored = 0;
 };

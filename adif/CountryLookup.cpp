@@ -1,15 +1,9 @@
 #include "adif/CountryLookup.h"
 
 #include "callsign/CallParser.h"
+#include "callsign/CountryUpdate.h"
 
 AdifImport::CountryLookup countryLookupOf(TCallParser &parser)
 {
-    return [&parser](const QString &call) -> QString {
-        parser.parse(call);
-        const QVector<TPrefixData> &hits = parser.hitList();
-        if (hits.isEmpty())
-            return QString();
-        const QString &name = hits.first().EntryName;
-        return name.isNull() ? QStringLiteral("") : name;
-    };
+    return [&parser](const QString &call) { return countryOfCall(parser, call); };
 }

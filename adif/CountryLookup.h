@@ -4,7 +4,7 @@
 
 class TCallParser;
 
-// The import's country lookup through a call parser: the EntryName of the parser's first
-// hit for the call, or a null string when it finds none. The parser must outlive the
+// The import's country lookup through a call parser: countryOfCall, so a null string
+// (keep the file's COUNTRY) when the parser gives no name. The parser must outlive the
 // lookup.
 AdifImport::CountryLookup countryLookupOf(TCallParser &parser);

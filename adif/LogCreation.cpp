@@ -99,7 +99,8 @@ QString logNameArgumentProblem(const QString &text)
 void readAdifFile(const QString &adifFile, AdifImport &import)
 {
     import.loadFile(adifFile);
-    if (import.preScan() == 0)
+    // The count is for the progress display; without one the first record is enough.
+    if (import.showsProgress() ? import.preScan() == 0 : !import.holdsRecord())
         throw FileError(QStringLiteral("The file holds no ADIF record (no end-of-record marker <EOR>).\nFile: %1")
                             .arg(QDir::toNativeSeparators(adifFile)));
 }

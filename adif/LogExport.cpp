@@ -2,7 +2,7 @@
 
 #include "storage/Table.h"
 
-#include <vector>
+#include <array>
 
 const QString LogExport::CaptionStructure = QStringLiteral("Building Structure");
 const QString LogExport::CaptionRecords = QStringLiteral("Building ADIF ");
@@ -49,14 +49,6 @@ const Mapping mappings[] = {
     {"Tx_pwr", F::TxPwr, C::None}, {"Ve_prov", F::VeProv, C::None},
 };
 static_assert(std::size(mappings) == 42);
-
-// Dates are stored as yyyy-MM-dd; ADIF wants yyyymmdd, and a blank date nothing.
-QString adifDate(const QString &stored)
-{
-    QString d = stored;
-    d.remove(QLatin1Char('-'));
-    return d;
-}
 
 } // namespace
 
@@ -116,7 +108,8 @@ void LogExport::report(const QString &caption, int position, int maximum) const
 
 int LogExport::run(Table &log, const QString &fileName)
 {
-    const int count = log.recordCount();
+    // Counting the walk costs a pass over the log; only a progress display needs it.
+    const int count = m_progress ? log.recordCount() : 0;
     report(CaptionStructure, 0, count);
 
     m_writer.beginExport();
@@ -126,65 +119,38 @@ int LogExport::run(Table &log, const QString &fileName)
     m_writer.writeHeader(m_writer.headerLines());
     m_writer.fieldSet() = contactFieldSet();
 
-    struct Bound
-    {
-        Field field;
-        AdifField adif;
-        Conversion conversion;
-    };
-    std::vector<Bound> bound;
-    bound.reserve(std::size(mappings));
+    QVector<int> fields;
+    fields.reserve(qsizetype(std::size(mappings)));
     for (const Mapping &m : mappings)
-        bound.push_back({log.fieldByName(QLatin1String(m.field)), m.adif, m.conversion});
+        fields << log.fieldByName(QLatin1String(m.field)).index();
 
-    // The main list is not repainted for every contact and stays on its record.
+    // The main list is not repainted meanwhile; the walk is read past the cursor, which
+    // stays on its record.
     ControlsDisabled frozen(log);
-    struct Keep
-    {
-        Table &log;
-        Table::Bookmark place;
-        ~Keep()
-        {
-            try {
-                if (place != Table::NoBookmark && log.bookmarkValid(place))
-                    log.gotoBookmark(place);
-            } catch (...) {
-            }
-        }
-    } keep{log, log.bookmark()};
-
-    AdifRecord &record = m_writer.record();
+    std::array<QByteArrayView, AdifFieldCount> values{};
+    std::array<QByteArray, std::size(mappings)> converted;
     int counter = 0;
-    {
-        // One read transaction over the walk, instead of one per record; it does not keep
-        // other programs from writing the log.
-        bulkWalk(log, [&] {
-            log.first();
-            report(CaptionRecords, 0, count);
-            while (!log.eof()) {
-                ++counter;
-                report(CaptionRecords, counter, count);
-                for (const Bound &b : bound) {
-                    switch (b.conversion) {
-                    case Conversion::None:
-                        record.setText(b.adif, b.field.asString());
-                        break;
-                    case Conversion::Date:
-                        record.setText(b.adif, adifDate(b.field.asString()));
-                        break;
-                    case Conversion::Time:
-                        record.setText(b.adif, b.field.asString().remove(QLatin1Char(':')));
-                        break;
-                    case Conversion::Memo:
-                        record.lines(b.adif) = memoLines(b.field.asString());
-                        break;
-                    }
-                }
-                m_writer.writeRecord(m_writer.fieldSet(), record);
-                log.next();
+    report(CaptionRecords, 0, count);
+    log.readWalk(fields, [&](const QByteArrayView *stored) {
+        ++counter;
+        report(CaptionRecords, counter, count);
+        for (size_t i = 0; i < std::size(mappings); ++i) {
+            const Mapping &m = mappings[i];
+            QByteArrayView v = stored[i];
+            // Dates are stored as yyyy-MM-dd and times as HH:MM:SS; ADIF wants digits.
+            const char drop = m.conversion == Conversion::Date ? '-' : m.conversion == Conversion::Time ? ':' : 0;
+            if (drop && v.contains(drop)) {
+                QByteArray &digits = converted[i];
+                digits.truncate(0);
+                for (const char c : v)
+                    if (c != drop)
+                        digits.append(c);
+                v = digits;
             }
-        });
-    }
+            values[size_t(m.adif)] = v;
+        }
+        m_writer.writeRecord(m_writer.fieldSet(), values);
+    });
     m_writer.finishExport();
     report(CaptionDone, count, count);
     return counter;

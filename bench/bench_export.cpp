@@ -2,7 +2,8 @@
 // one SELECT and formats the same 42 tags with plain appends into a buffer written out
 // every megabyte. Both write the same bytes (checked), so the ratio is the cost of the
 // table walk, the record and the writer over the least work that yields this file.
-// BENCH_RUNS sets the number of runs (default 5).
+// BENCH_RUNS sets the number of runs (default 5), BENCH_CONTACTS the log's size; with
+// BENCH_KEEP=DIR the log is made there as the log "Bench" and kept, for timing the CLI.
 
 #include "adif/LogExport.h"
 #include "storage/Layouts.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-const int Contacts = 200000;
+const int Contacts = qEnvironmentVariableIntValue("BENCH_CONTACTS") > 0 ? qEnvironmentVariableIntValue("BENCH_CONTACTS") : 200000;
 const int Runs = qEnvironmentVariableIntValue("BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("BENCH_RUNS") : 5;
 const QDateTime writtenAt(QDate(2015, 7, 31), QTime(14, 5, 9), Qt::UTC);
 
@@ -224,7 +225,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    const QString folder = dir.path() + QLatin1Char('/');
+    const QString keep = qEnvironmentVariable("BENCH_KEEP");
+    const QString folder = (keep.isEmpty() ? dir.path() : keep) + QLatin1Char('/');
 
     QElapsedTimer setup;
     setup.start();

@@ -33,8 +33,9 @@
 
 namespace {
 
-constexpr int recordCount = 200000;
-constexpr int runs = 3;
+// BENCH_RECORDS sets the file's size, BENCH_RUNS the number of runs.
+const int recordCount = qEnvironmentVariableIntValue("BENCH_RECORDS") > 0 ? qEnvironmentVariableIntValue("BENCH_RECORDS") : 200000;
+const int runs = qEnvironmentVariableIntValue("BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("BENCH_RUNS") : 3;
 
 const char *const prefixes[] = {"K", "W", "N", "AA", "KB", "DL", "DK", "G", "M", "F", "I", "EA", "JA", "VE",
                                 "VK", "PY", "LU", "ZS", "OH", "SM", "LA", "OK", "SP", "HA", "UA", "YO", "LZ", "9A"};

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -155,6 +156,19 @@ qint32 decimalOrNoPosition(QStringView text)
     return qint32(value);
 }
 
+// memchr finds a byte many at a time; a count of it that way costs little per byte.
+size_t countByte(const QByteArray &data, char c)
+{
+    size_t n = 0;
+    const char *p = data.constData();
+    const char *const end = p + data.size();
+    while (p < end && (p = static_cast<const char *>(std::memchr(p, c, size_t(end - p)))) != nullptr) {
+        ++n;
+        ++p;
+    }
+    return n;
+}
+
 QStringView clampedMid(QStringView s, qsizetype pos, qsizetype n)
 {
     if (pos >= s.size())
@@ -227,9 +241,12 @@ bool PrefixMask::matchClass(QStringView mask, qsizetype &pos, QChar ch)
     }
 }
 
-QStringList TPrefixList::splitMasks(QStringView text)
+namespace {
+
+// The comma-list split, each non-empty item handed to item(QString).
+template <typename Item>
+void forEachMask(QStringView text, Item &&item)
 {
-    QStringList out;
     const qsizetype n = text.size();
     const auto blank = [&](qsizetype i) { return text[i].unicode() <= ' '; };
     qsizetype i = 0;
@@ -238,34 +255,43 @@ QStringList TPrefixList::splitMasks(QStringView text)
             ++i;
         if (i >= n)
             break;
-        QString item;
         if (text[i] == QLatin1Char('"')) {
+            QString quoted;
             ++i;
             while (i < n) {
                 if (text[i] == QLatin1Char('"')) {
                     if (i + 1 < n && text[i + 1] == QLatin1Char('"')) {
-                        item += QLatin1Char('"');
+                        quoted += QLatin1Char('"');
                         i += 2;
                         continue;
                     }
                     ++i;
                     break;
                 }
-                item += text[i++];
+                quoted += text[i++];
             }
+            if (!quoted.isEmpty())
+                item(std::move(quoted));
         } else {
             const qsizetype start = i;
             while (i < n && !blank(i) && text[i] != QLatin1Char(','))
                 ++i;
-            item = text.sliced(start, i - start).toString();
+            if (i > start)
+                item(text.sliced(start, i - start).toString());
         }
-        if (!item.isEmpty())
-            out.append(item);
         while (i < n && blank(i))
             ++i;
         if (i < n && text[i] == QLatin1Char(','))
             ++i;
     }
+}
+
+} // namespace
+
+QStringList TPrefixList::splitMasks(QStringView text)
+{
+    QStringList out;
+    forEachMask(text, [&](QString item) { out.append(std::move(item)); });
     return out;
 }
 
@@ -331,8 +357,8 @@ bool TPrefixList::load(const QByteArray &data, QString *error)
     // Room for every entry at once, in whole steps of 500 slots: a big table is then
     // neither moved while it grows nor grown one slot at a time. An entry's line has at
     // least 13 "|", which bounds the room a file of empty or short lines asks for.
-    const size_t lines = size_t(data.count('\n') + data.count('\r') + 1);
-    const size_t mostEntries = std::min(lines, size_t(data.count('|')) / 13 + 1);
+    const size_t lines = countByte(data, '\n') + countByte(data, '\r') + 1;
+    const size_t mostEntries = std::min(lines, countByte(data, '|') / 13 + 1);
     m_entries.reserve((mostEntries + 499) / 500 * 500);
 
     // The table is 8-bit text; Latin-1 keeps every byte as one character.
@@ -343,6 +369,15 @@ bool TPrefixList::load(const QByteArray &data, QString *error)
     qsizetype pos = 0;
     qsizetype lineNo = 0;
     std::array<QStringView, 14> col;
+    // An entity's lines repeat its columns: a value equal to the line before's shares
+    // that line's string instead of allocating its own.
+    std::array<QString, 11> last;
+    last.fill(QLatin1String(""));
+    const auto shared = [&](int i) {
+        if (last[size_t(i)] != col[size_t(i)])
+            last[size_t(i)] = col[size_t(i)].toString();
+        return last[size_t(i)];
+    };
     while (pos < n) {
         qsizetype end = pos;
         while (end < n && all[end] != QLatin1Char('\n') && all[end] != QLatin1Char('\r'))
@@ -394,30 +429,31 @@ bool TPrefixList::load(const QByteArray &data, QString *error)
         e.SelfIndex = qint32(m_entries.size() - 1);
         e.Kind = quint8(kind);
         e.Level = level;
-        e.Data.XText = col[1].toString();
+        e.Data.XText = shared(1);
         e.Data.X = decimalOrNoPosition(col[1]);
-        e.Data.YText = col[2].toString();
+        e.Data.YText = shared(2);
         e.Data.Y = decimalOrNoPosition(col[2]);
-        e.Data.EntryName = col[3].toString();
-        e.Data.Attr4 = col[4].toString();
-        e.Data.Attr5 = col[5].toString();
-        e.Data.Attr6 = col[6].toString();
-        e.Data.Attr7 = col[7].toString();
-        e.Data.Attr8 = col[8].toString();
-        e.Data.AdifCode = col[9].toString();
-        e.Data.Attr10 = col[10].toString();
+        e.Data.EntryName = shared(3);
+        e.Data.Attr4 = shared(4);
+        e.Data.Attr5 = shared(5);
+        e.Data.Attr6 = shared(6);
+        e.Data.Attr7 = shared(7);
+        e.Data.Attr8 = shared(8);
+        e.Data.AdifCode = shared(9);
+        e.Data.Attr10 = shared(10);
         e.Masks = col[13].toString();
-        const QStringList masks = splitMasks(e.Masks);
-        e.MaskList.reserve(masks.size());
-        for (const QString &m : masks) {
+        e.MaskList.reserve(e.Masks.count(QLatin1Char(',')) + 1);
+        forEachMask(e.Masks, [&](QString m) {
             TPrefixMask &pm = e.MaskList.emplace_back();
-            pm.Text = m;
             const qsizetype slash = m.indexOf(QLatin1Char('/'));
             pm.ClassEnd = qint32(slash < 0 ? m.size() : slash);
+            pm.Text = std::move(m);
             for (QChar c : pm.classes())
                 if (c == QLatin1Char('#') || c == QLatin1Char('?') || c == QLatin1Char('@') || c == QLatin1Char('['))
                     pm.Literal = false;
-        }
+        });
+        if (e.MaskList.capacity() - e.MaskList.size() > 8)
+            e.MaskList.squeeze();
     }
     // Cut to the entries in use where the dropped lines left much room unused.
     if (m_entries.capacity() - m_entries.size() > m_entries.size() / 4)

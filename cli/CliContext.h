@@ -34,3 +34,5 @@ struct CliContext
 
 // A TSV cell: backslash, tab, CR and LF escaped.
 QString tsvEscape(const QString &value);
+// The same for UTF-8, appended to out.
+void appendTsvEscaped(QByteArray &out, QByteArrayView value);

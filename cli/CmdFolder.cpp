@@ -8,6 +8,7 @@
 #include "tools/ProgramFolder.h"
 
 #include <QDir>
+#include <QFileDevice>
 #include <QFileInfo>
 
 int cmdInit(CliContext &ctx)
@@ -49,14 +50,38 @@ int cmdList(CliContext &ctx)
     contacts.open();
     const QStringList names = Layouts::contactFieldNames();
     ctx.out << names.join(QLatin1Char('\t')) << '\n';
-    for (int row = 0; row < contacts.recordCount(); ++row) {
-        const QVector<QString> values = contacts.readRow(row);
-        for (int i = 0; i < values.size(); ++i) {
-            if (i)
-                ctx.out << '\t';
-            ctx.out << tsvEscape(values[i]);
+    ctx.out.flush();
+
+    // The rows go out as the stored bytes, a megabyte at a time.
+    QIODevice *device = ctx.out.device();
+    QByteArray buffer;
+    const auto writeOut = [&] {
+        if (buffer.isEmpty())
+            return;
+        if (device) {
+            if (device->write(buffer) != buffer.size())
+                throw FileError(QStringLiteral("Cannot write the list: %1").arg(device->errorString()));
+        } else {
+            ctx.out << QString::fromUtf8(buffer);
         }
-        ctx.out << '\n';
-    }
+        buffer.truncate(0);
+    };
+    QVector<int> fields(contacts.fieldCount());
+    for (int i = 0; i < fields.size(); ++i)
+        fields[i] = i;
+    const qsizetype n = fields.size();
+    contacts.readWalk(fields, [&](const QByteArrayView *values) {
+        for (qsizetype i = 0; i < n; ++i) {
+            if (i)
+                buffer.append('\t');
+            appendTsvEscaped(buffer, values[i]);
+        }
+        buffer.append('\n');
+        if (buffer.size() >= (1 << 20))
+            writeOut();
+    });
+    writeOut();
+    if (auto *file = qobject_cast<QFileDevice *>(device); file && !file->flush())
+        throw FileError(QStringLiteral("Cannot write the list: %1").arg(file->errorString()));
     return 0;
 }

@@ -12,3 +12,6 @@ int cmdTemplates(CliContext &ctx);
 int cmdMark(CliContext &ctx);
 int cmdPrintCards(CliContext &ctx);
 int cmdPrintLabels(CliContext &ctx);
+int cmdMerge(CliContext &ctx);
+int cmdUpdateCountry(CliContext &ctx);
+int cmdLookup(CliContext &ctx);

@@ -33,6 +33,9 @@ const Command commands[] = {
     {"templates", cmdTemplates, "templates"},
     {"print-cards", cmdPrintCards, "print-cards [--log NAME] [--template NAME] [--pdf FILE] [--answer yes|no] [--start-at N]"},
     {"print-labels", cmdPrintLabels, "print-labels [--log NAME] [--template NAME] [--pdf FILE] [--per-label N] [--no-mark] [--start-at N]"},
+    {"merge", cmdMerge, "merge [--log NAME] --from FILE"},
+    {"update-country", cmdUpdateCountry, "update-country [--log NAME]"},
+    {"lookup", cmdLookup, "lookup CALL [--log NAME] [--save] [--all]"},
 };
 
 void printUsage(QTextStream &stream)
@@ -131,6 +134,28 @@ QString tsvEscape(const QString &value)
         }
     }
     return out;
+}
+
+void appendTsvEscaped(QByteArray &out, QByteArrayView value)
+{
+    const char *p = value.data();
+    const char *const end = p + value.size();
+    while (p < end) {
+        // Runs without a character to escape are copied whole.
+        const char *run = p;
+        while (run < end && *run != '\\' && *run != '\t' && *run != '\r' && *run != '\n')
+            ++run;
+        out.append(p, run - p);
+        if (run == end)
+            break;
+        switch (*run) {
+        case '\\': out.append("\\\\", 2); break;
+        case '\t': out.append("\\t", 2); break;
+        case '\r': out.append("\\r", 2); break;
+        default: out.append("\\n", 2); break;
+        }
+        p = run + 1;
+    }
 }
 
 int main(int argc, char **argv)

@@ -65,7 +65,21 @@ QDate Field::asDate() const
 
 void Field::setAsDate(const QDate &value)
 {
-    m_table->setValue(m_index, value.isValid() ? value.toString(Qt::ISODate) : QString());
+    if (!value.isValid()) {
+        m_table->setValue(m_index, QString());
+        return;
+    }
+    int y = 0, m = 0, d = 0;
+    value.getDate(&y, &m, &d);
+    if (y < 0 || y > 9999) {
+        m_table->setValue(m_index, value.toString(Qt::ISODate));
+        return;
+    }
+    // yyyy-MM-dd written directly: an import formats a date for every contact.
+    const char16_t text[] = {char16_t(u'0' + y / 1000), char16_t(u'0' + y / 100 % 10), char16_t(u'0' + y / 10 % 10),
+                             char16_t(u'0' + y % 10), u'-', char16_t(u'0' + m / 10), char16_t(u'0' + m % 10), u'-',
+                             char16_t(u'0' + d / 10), char16_t(u'0' + d % 10)};
+    m_table->setValue(m_index, QString(reinterpret_cast<const QChar *>(text), 10));
 }
 
 bool Field::isNull() const
@@ -160,8 +174,12 @@ void Table::fail(const QString &what, int rc) const
 void Table::dropStatements()
 {
     m_statements.clear();
+    m_findKey.finalize();
     m_ahead.reset();
     m_held.clear();
+    m_copySource = nullptr;
+    m_copyNames.clear();
+    m_copyMap.clear();
     m_partial = false;
     m_unreadOriginals.clear();
 }
@@ -398,13 +416,11 @@ QStringList Table::indexFieldNames() const
 
 // ---- Table: the walk ----
 
-void Table::loadRowIds() const
+// The walk's records in its order, with the filters' values to bind.
+QString Table::selectWalkSql(const QString &columns, QVector<QString> &binds) const
 {
-    // The order and the filters are the store's: it must hold every post first.
-    flushDeferred();
-    QString sql = QStringLiteral("SELECT rowid FROM ") + m_schema.table();
+    QString sql = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + m_schema.table();
     QStringList where;
-    QVector<QString> binds;
     m_filter.conditions(m_schema, where, binds);
     if (!where.isEmpty())
         sql += QLatin1String(" WHERE ") + where.join(QLatin1String(" AND "));
@@ -413,8 +429,15 @@ void Table::loadRowIds() const
         order << m_schema.column(i);
     order << QStringLiteral("rowid");
     sql += QLatin1String(" ORDER BY ") + order.join(QLatin1Char(','));
+    return sql;
+}
 
-    SqliteStatement stmt = m_db.prepare(sql);
+void Table::loadRowIds() const
+{
+    // The order and the filters are the store's: it must hold every post first.
+    flushDeferred();
+    QVector<QString> binds;
+    SqliteStatement stmt = m_db.prepare(selectWalkSql(QStringLiteral("rowid"), binds));
     for (int b = 0; b < binds.size(); ++b)
         stmt.bindText(b + 1, binds[b]);
     std::vector<qint64> ids;
@@ -455,6 +478,10 @@ int Table::resolveCurrent() const
     m_current = ids.indexOf(m_currentId);
     if (m_current < 0 && m_partial)
         completeCurrent();
+    if (m_current < 0 && m_state == State::Insert && m_beforeInsertPartial) {
+        loadValues(m_currentId, m_valuesBeforeInsert);
+        m_beforeInsertPartial = false;
+    }
     if (m_current < 0 && !ids.empty())
         m_current = std::min(orderedPosition(m_state == State::Insert ? m_valuesBeforeInsert : m_values, m_currentId),
                              int(ids.size()) - 1);
@@ -654,8 +681,10 @@ void Table::append()
     // it can still be placed when the walk is next needed.
     if (!m_rowsStale)
         resolveCurrent();
-    if (m_partial)
-        completeCurrent();
+    // A record read only in part (a lookup that asked whether it is there) is not read
+    // whole here: its values are needed only to place it while the new one is pending.
+    m_beforeInsertPartial = m_partial;
+    m_partial = false;
     m_valuesBeforeInsert = m_values;
     m_values = QVector<QString>(fieldCount());
     for (int i = 0; i < fieldCount(); ++i)
@@ -897,12 +926,27 @@ Field Table::fieldByName(const QString &name)
 
 void Table::copyFieldsFrom(Table &source)
 {
+    // A merge copies from one source record after the other: the fields are matched by
+    // name once per source layout. The source record is read whole without adding its
+    // fields to what its walk reads ahead, so records not copied stay cheap to pass.
     if (source.m_partial)
         source.completeCurrent();
+    bool sameLayout = m_copySource == &source && m_copyNames.size() == source.fieldCount();
+    for (int i = 0; sameLayout && i < source.fieldCount(); ++i)
+        sameLayout = m_copyNames.at(i) == source.m_schema.field(i).name;
+    if (!sameLayout) {
+        m_copySource = &source;
+        m_copyNames.clear();
+        m_copyMap.clear();
+        for (const FieldDef &f : source.m_schema.fields()) {
+            m_copyNames << f.name;
+            m_copyMap << findField(f.name).index();
+        }
+    }
     for (int i = 0; i < source.fieldCount(); ++i) {
-        Field target = findField(source.m_schema.field(i).name);
-        if (!target.isValid())
+        if (m_copyMap.at(i) < 0)
             continue;
+        Field target(this, m_copyMap.at(i));
         const QString &v = source.m_values.at(i);
         if (target.type() == FieldType::Date || source.m_schema.field(i).type == FieldType::Date)
             target.setAsString(v.isNull() ? QString() : v);
@@ -916,30 +960,48 @@ bool Table::findKey(const QStringList &values)
     checkOpen("find a key");
     checkBrowseMode();
     flushDeferred();
-    const IndexDef *primary = m_schema.primaryKey();
-    if (!primary)
-        fail(QStringLiteral("Table has no primary key"));
-    QStringList terms;
-    QVector<QString> binds;
-    for (qsizetype k = 0; k < primary->fields.size() && k < values.size(); ++k) {
-        const int i = m_schema.indexOf(primary->fields[k]);
-        if (i < 0)
-            fail(QStringLiteral("Key field '%1' is not a field of the table").arg(primary->fields[k]));
+    // A merge looks up every contact of another log: the statement is made once and kept
+    // until the filters change. Fewer values than key fields look up by the first ones.
+    if (m_findKey && m_findKeyUsed != std::min(values.size(), m_findKeyFields.size()))
+        m_findKey.finalize();
+    if (!m_findKey) {
+        const IndexDef *primary = m_schema.primaryKey();
+        if (!primary)
+            fail(QStringLiteral("Table has no primary key"));
+        QStringList terms;
+        QVector<int> keyFields;
+        for (const QString &name : primary->fields) {
+            const int i = m_schema.indexOf(name);
+            if (i < 0)
+                fail(QStringLiteral("Key field '%1' is not a field of the table").arg(name));
+            if (keyFields.size() < values.size())
+                terms << m_schema.column(i) + QLatin1String(" IS ?");
+            keyFields << i;
+        }
+        QVector<QString> filterBinds;
+        m_filter.conditions(m_schema, terms, filterBinds);
+        m_findKey = m_db.prepare(QStringLiteral("SELECT rowid FROM ") + m_schema.table() + QLatin1String(" WHERE ")
+                                 + terms.join(QLatin1String(" AND ")) + QLatin1String(" LIMIT 1"));
+        m_findKeyFields = keyFields;
+        m_findKeyUsed = std::min(values.size(), keyFields.size());
+        m_findKeyFilterBinds = filterBinds;
+    }
+    m_findKey.reset();
+    int b = 1;
+    for (qsizetype k = 0; k < m_findKeyUsed; ++k) {
+        const int i = m_findKeyFields.at(k);
         QString v = values[k];
         if (m_schema.isDate(i) && v.trimmed().isEmpty())
             v = QString();
         else if (!m_schema.isDate(i))
             v = cutToWidth(v, m_schema.field(i).width);
-        terms << m_schema.column(i) + QLatin1String(" IS ?");
-        binds << v;
+        m_findKey.bindText(b++, v);
     }
-    m_filter.conditions(m_schema, terms, binds);
-    SqliteStatement stmt = m_db.prepare(QStringLiteral("SELECT rowid FROM ") + m_schema.table() + QLatin1String(" WHERE ")
-                                        + terms.join(QLatin1String(" AND ")) + QLatin1String(" LIMIT 1"));
-    for (int b = 0; b < binds.size(); ++b)
-        stmt.bindText(b + 1, binds[b]);
-    const int rc = stmt.step();
-    const qint64 id = rc == SQLITE_ROW ? stmt.columnInt64(0) : -1;
+    for (const QString &v : std::as_const(m_findKeyFilterBinds))
+        m_findKey.bindText(b++, v);
+    const int rc = m_findKey.step();
+    const qint64 id = rc == SQLITE_ROW ? m_findKey.columnInt64(0) : -1;
+    m_findKey.reset();
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         fail(QString(), rc);
     if (id < 0)
@@ -947,9 +1009,17 @@ bool Table::findKey(const QStringList &values)
     // The row in the walk is found only when the walk needs it.
     m_currentId = id;
     m_currentResolved = false;
-    m_partial = false;
     m_unreadOriginals.clear();
-    loadValues(id, m_values);
+    if (m_transactionDepth > 0 && m_statements.hasFields()) {
+        // Inside bulk work a lookup often only asks whether the record is there: its
+        // fields are read when first used.
+        m_values = QVector<QString>(fieldCount());
+        m_loadedFields = m_ahead.noFields(fieldCount());
+        m_partial = true;
+    } else {
+        m_partial = false;
+        loadValues(id, m_values);
+    }
     m_bof = m_eof = false;
     notifyCurrent();
     return true;
@@ -976,6 +1046,7 @@ void Table::setFilter(const QString &expression)
 // The row set changed: the walk is read again and starts at its first record.
 void Table::restartWalk()
 {
+    m_findKey.finalize(); // the lookup holds the filters
     m_rowsStale = true;
     m_currentId = -1;
     m_currentResolved = false;
@@ -1053,6 +1124,52 @@ QVector<QString> Table::readRow(int row) const
         return values;
     loadValues(ids.at(size_t(row)), values);
     return values;
+}
+
+void Table::readWalk(const QVector<int> &fields, const std::function<void(const QByteArrayView *values)> &row)
+{
+    checkOpen("read the records");
+    checkBrowseMode();
+    flushDeferred();
+    QStringList cols;
+    for (int f : fields)
+        cols << m_schema.column(f);
+    if (cols.isEmpty())
+        cols << QStringLiteral("rowid");
+    QVector<QString> binds;
+    SqliteStatement stmt = m_db.prepare(selectWalkSql(cols.join(QLatin1Char(',')), binds));
+    for (int b = 0; b < binds.size(); ++b)
+        stmt.bindText(b + 1, binds[b]);
+    const int n = int(fields.size());
+    std::vector<QByteArrayView> values(size_t(n) + 1);
+    std::vector<QByteArray> decoded(static_cast<size_t>(n));
+    int rc;
+    while ((rc = stmt.step()) == SQLITE_ROW) {
+        for (int i = 0; i < n; ++i) {
+            if (sqlite3_column_type(stmt.get(), i) == SQLITE_NULL) {
+                values[size_t(i)] = QByteArrayView();
+                continue;
+            }
+            const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt.get(), i));
+            const int size = sqlite3_column_bytes(stmt.get(), i);
+            QByteArrayView v(size ? data : "", size);
+            // Bytes that are no valid UTF-8 read as the field's text would: the same
+            // replacement characters.
+            for (const char c : v) {
+                if (uchar(c) >= 0x80) {
+                    QByteArray &text = decoded[size_t(i)];
+                    text = QString::fromUtf8(v).toUtf8();
+                    if (text != v)
+                        v = text;
+                    break;
+                }
+            }
+            values[size_t(i)] = v;
+        }
+        row(values.data());
+    }
+    if (rc != SQLITE_DONE)
+        fail(QString(), rc);
 }
 
 Table::Bookmark Table::rowBookmark(int row) const
@@ -1173,6 +1290,15 @@ void Table::rollbackTransaction()
         return;
     }
     m_transactionDepth = 0;
+    // A pending record goes with the transaction; the rollback must not throw, as a
+    // transaction guard's destructor calls it.
+    if (m_state == State::Edit || m_state == State::Insert) {
+        try {
+            cancel();
+        } catch (...) {
+            setState(State::Browse);
+        }
+    }
     m_held.clear();
     m_ahead.clear();
     m_partial = false;
@@ -1180,9 +1306,14 @@ void Table::rollbackTransaction()
     if (!sqlite3_get_autocommit(m_db.handle()))
         sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_exec(m_db.handle(), "PRAGMA cache_size=-2000", nullptr, nullptr, nullptr);
-    m_rowsStale = true;
-    m_currentResolved = false;
-    notifyReset();
+    // The walk starts again from the store's first record: the current one may have been
+    // added by the transaction and be gone.
+    try {
+        restartWalk();
+    } catch (...) {
+        m_rowsStale = true;
+        m_currentResolved = false;
+    }
 }
 
 BulkTransaction::~BulkTransaction()

@@ -157,6 +157,12 @@ public:
     Bookmark rowBookmark(int row) const;
     int rowOfBookmark(Bookmark bookmark) const; // -1 when not in the walk
 
+    // Reads the records of the walk in its order with one statement, without moving the
+    // cursor: row(values) for each, values[i] the stored UTF-8 of fields[i] (a null view
+    // for a blank date), valid during the call. A pending record is posted first. For
+    // whole-log reads whose output is bytes anyway.
+    void readWalk(const QVector<int> &fields, const std::function<void(const QByteArrayView *values)> &row);
+
     // Re-reads the walk from the store, keeping the current record where it still is.
     void refresh();
 
@@ -200,6 +206,7 @@ private:
     void flushDeferred() const;
     void moveTo(int row, bool walking = false);
     int orderedPosition(const QVector<QString> &values, qint64 rowid) const;
+    QString selectWalkSql(const QString &columns, QVector<QString> &binds) const;
     void notifyReset();
     void notifyCurrent();
     void notifyRow(int row);
@@ -224,6 +231,14 @@ private:
     bool m_exclusive = false;
     int m_transactionDepth = 0;
 
+    SqliteStatement m_findKey;            // kept while the filters stay
+    QVector<int> m_findKeyFields;         // the primary key's fields
+    qsizetype m_findKeyUsed = 0;          // how many of them m_findKey compares
+    QVector<QString> m_findKeyFilterBinds; // the filters' values m_findKey binds after them
+    const Table *m_copySource = nullptr;  // copyFieldsFrom: the source's field names and
+    QStringList m_copyNames;              // the index of the same-named field here
+    QVector<int> m_copyMap;
+
     mutable TableRowIds m_rows;
     mutable bool m_rowsStale = true;
     mutable int m_current = -1;           // row of m_currentId in the walk, when resolved
@@ -240,7 +255,8 @@ private:
     mutable bool m_partial = false;
     mutable QVector<bool> m_loadedFields; // while partial
     mutable QVector<int> m_unreadOriginals; // fields written without being read: stored as changed
-    QVector<QString> m_valuesBeforeInsert; // the current record while a new one is pending
+    mutable QVector<QString> m_valuesBeforeInsert; // the current record while a new one is pending
+    mutable bool m_beforeInsertPartial = false;    // ... read only in part: read when needed
 
     int m_disabled = 0;
 };

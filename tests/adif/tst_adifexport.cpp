@@ -1,4 +1,5 @@
 #include "adif/AdifExport.h"
+#include "adif/LogExport.h"
 
 #include "storage/StoreError.h"
 
@@ -62,6 +63,8 @@ private Q_SLOTS:
     void record();
     void capacity_data();
     void capacity();
+    void bytesWriteAsText_data();
+    void bytesWriteAsText();
     void fileLayout();
     void largeExport_data();
     void largeExport();
@@ -213,6 +216,60 @@ void TestAdifExport::capacity()
     AdifRecord record;
     record.setText(fieldOfTag(tag), value);
     QCOMPARE(record.text(fieldOfTag(tag)), kept);
+}
+
+// A contact handed over as stored UTF-8 is written exactly as the same contact put into
+// a record: cut, trimmed, memos split, packed alike.
+void TestAdifExport::bytesWriteAsText_data()
+{
+    record_data();
+    const QString smile = QString::fromUtf8("\U0001F600");
+    QTest::newRow("cut after multi-byte letters")
+        << "AGE CALL" << QString::fromUtf8("AGE=\u00e9\u00e9\u6771" + smile.toUtf8() + "xyz|CALL=\u00c5") << 80 << QByteArray();
+    QTest::newRow("a character outside the BMP at the cut")
+        << "AGE" << QString("AGE=1234" + smile + "5") << 80 << QByteArray();
+    QTest::newRow("C1 controls and DEL trimmed, letters after C2 and C4 kept")
+        << "COMMENT NAME QTH" << QString::fromUtf8("COMMENT=\u0085\x7f x \u009f\u0080|NAME=\u00a0Bo\u00a0|QTH=\u0100") << 80
+        << QByteArray();
+    QTest::newRow("only blanks and controls")
+        << "COMMENT" << QString::fromUtf8("COMMENT= \u0085\t\u009f ") << 80 << QByteArray();
+    QTest::newRow("memos split at CR LF, LF and CR, a final break adds no line")
+        << "ADDRESS NOTES QSLMSG" << QString::fromUtf8("ADDRESS=a\r\nb\rc\n\nd\r\n|NOTES=\r|QSLMSG=\u00fc\r\r") << 80
+        << QByteArray();
+}
+
+void TestAdifExport::bytesWriteAsText()
+{
+    QFETCH(QString, set);
+    QFETCH(QString, values);
+    QFETCH(int, maxLineLength);
+
+    AdifExport asText;
+    AdifExport asBytes;
+    std::array<QByteArrayView, AdifFieldCount> bytes{};
+    std::vector<QByteArray> held;
+    held.reserve(AdifFieldCount);
+    AdifRecord &record = asText.record();
+    for (AdifExport *writer : {&asText, &asBytes}) {
+        writer->setMaxLineLength(maxLineLength);
+        writer->beginExport();
+    }
+    for (const QString &item : values.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        const qsizetype eq = item.indexOf(QLatin1Char('='));
+        const AdifField f = fieldOfTag(item.left(eq));
+        const QString value = item.mid(eq + 1);
+        switch (AdifFields::kind(f)) {
+        case AdifFieldKind::Text: record.setText(f, value); break;
+        case AdifFieldKind::Boolean: record.setFlag(f, (unsigned char)value.toInt()); break;
+        case AdifFieldKind::Lines: record.lines(f) = LogExport::memoLines(value); break;
+        }
+        held.push_back(AdifFields::kind(f) == AdifFieldKind::Boolean ? QByteArray(value == QLatin1String("1") ? "T" : "")
+                                                                      : value.toUtf8());
+        bytes[size_t(f)] = held.back();
+    }
+    asText.writeRecord(setOf(set), record);
+    asBytes.writeRecord(setOf(set), bytes);
+    QCOMPARE(asBytes.text(), asText.text());
 }
 
 void TestAdifExport::fileLayout()
