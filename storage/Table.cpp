@@ -4,78 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaMethod>
-#include <QRegularExpression>
 
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cerrno>
-
-#include <sys/resource.h>
-#include <sys/statvfs.h>
 #include <exception>
-
-namespace {
-
-const QString primaryIndexStored = QStringLiteral("pk");
-const QString blankKeyIndexStored = QStringLiteral("pk_blank");
-const QString indexPrefix = QStringLiteral("idx_");
-
-QString quoted(const QString &name)
-{
-    QString q = name;
-    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
-
-QString columnText(sqlite3_stmt *stmt, int col)
-{
-    if (sqlite3_column_type(stmt, col) == SQLITE_NULL)
-        return QString();
-    // Read as bytes: text read as text is first copied to add a terminating zero.
-    const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, col));
-    const int bytes = sqlite3_column_bytes(stmt, col);
-    QString s = QString::fromUtf8(data, bytes);
-    if (s.isNull())
-        s = QLatin1String("");
-    return s;
-}
-
-void bindText(sqlite3_stmt *stmt, int pos, const QString &value)
-{
-    if (value.isNull()) {
-        sqlite3_bind_null(stmt, pos);
-        return;
-    }
-    const QByteArray utf8 = value.toUtf8();
-    sqlite3_bind_text(stmt, pos, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-}
-
-QString declaredType(const FieldDef &d)
-{
-    switch (d.type) {
-    case FieldType::Date: return QStringLiteral("DATE");
-    case FieldType::Memo: return QStringLiteral("MEMO");
-    case FieldType::Text: break;
-    }
-    return d.width > 0 ? QStringLiteral("TEXT(%1)").arg(d.width) : QStringLiteral("TEXT");
-}
-
-FieldDef parseDeclared(const QString &name, const QString &type)
-{
-    const QString t = type.trimmed().toUpper();
-    if (t == QLatin1String("DATE"))
-        return {name, FieldType::Date, 0};
-    if (t == QLatin1String("MEMO"))
-        return {name, FieldType::Memo, 0};
-    static const QRegularExpression textWidth(QStringLiteral("^(?:VAR)?(?:TEXT|CHAR|CHARACTER)\\s*\\(\\s*(\\d+)\\s*\\)$"));
-    const auto m = textWidth.match(t);
-    if (m.hasMatch())
-        return {name, FieldType::Text, m.captured(1).toInt()};
-    return {name, FieldType::Text, 0};
-}
-
-} // namespace
 
 QString cutToWidth(const QString &value, int width)
 {
@@ -88,149 +21,11 @@ QString cutToWidth(const QString &value, int width)
     return value.left(cut);
 }
 
-namespace {
-
-// The store's upper() changes ASCII letters only; the test in memory must agree with it.
-QString asciiUpper(const QString &s)
-{
-    QString u = s;
-    for (QChar &c : u)
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            c = QChar(c.unicode() - 32);
-    return u;
-}
-
-bool textContains(const QString &value, const QString &text, Qt::CaseSensitivity cs)
-{
-    if (cs == Qt::CaseSensitive)
-        return value.contains(text);
-    return asciiUpper(value).contains(asciiUpper(text));
-}
-
-// The store's LIKE ignores the case of ASCII letters only, as asciiUpper() does, and
-// costs far less per record than comparing upper() of both.
-QString containsSql(const QString &column, Qt::CaseSensitivity cs)
-{
-    if (cs == Qt::CaseSensitive)
-        return QLatin1String("instr(") + column + QLatin1String(", ?) > 0");
-    return column + QLatin1String(" LIKE ? ESCAPE '\\'");
-}
-
-QString containsArgument(const QString &text, Qt::CaseSensitivity cs)
-{
-    if (cs == Qt::CaseSensitive)
-        return text;
-    QString pattern = text;
-    pattern.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    pattern.replace(QLatin1Char('%'), QLatin1String("\\%"));
-    pattern.replace(QLatin1Char('_'), QLatin1String("\\_"));
-    return QLatin1Char('%') + pattern + QLatin1Char('%');
-}
-
-const char *typeName(FieldType t)
-{
-    switch (t) {
-    case FieldType::Date: return "Date";
-    case FieldType::Memo: return "Memo";
-    case FieldType::Text: break;
-    }
-    return "Text";
-}
-
-} // namespace
-
-// The ordered, filtered row ids of the walk, with a gap at the last edit, so that a walk
-// which takes each record out of the view stays linear. Finding a record's row scans the
-// ids; a run of such lookups (going to each selected record) builds a map of positions
-// instead, kept up to date as the ids move.
-class Table::RowIds
-{
-public:
-    void assign(std::vector<qint64> ids)
-    {
-        m_data = std::move(ids);
-        m_gapStart = m_gapEnd = m_data.size();
-        m_positions.clear();
-        m_mapped = false;
-        m_scans = 0;
-    }
-    size_t size() const { return m_data.size() - gap(); }
-    bool empty() const { return size() == 0; }
-    qint64 at(size_t i) const { return i < m_gapStart ? m_data[i] : m_data[i + gap()]; }
-    void erase(size_t i)
-    {
-        moveGap(i);
-        if (m_mapped)
-            m_positions.remove(m_data[m_gapEnd]);
-        ++m_gapEnd;
-    }
-    int indexOf(qint64 id) const
-    {
-        if (!m_mapped && size() > ScanLimit && ++m_scans > ScansBeforeMap) {
-            m_mapped = true;
-            m_positions.reserve(qsizetype(size()));
-            placed(0, m_gapStart);
-            placed(m_gapEnd, m_data.size());
-        }
-        if (m_mapped) {
-            const auto it = m_positions.constFind(id);
-            if (it == m_positions.constEnd())
-                return -1;
-            const size_t p = it.value();
-            return int(p < m_gapStart ? p : p - gap());
-        }
-        for (size_t i = 0; i < m_gapStart; ++i)
-            if (m_data[i] == id)
-                return int(i);
-        for (size_t i = m_gapEnd; i < m_data.size(); ++i)
-            if (m_data[i] == id)
-                return int(i - gap());
-        return -1;
-    }
-
-private:
-    static constexpr size_t ScanLimit = 4096;
-    static constexpr int ScansBeforeMap = 16;
-
-    size_t gap() const { return m_gapEnd - m_gapStart; }
-    // The ids at physical positions [from, to) are where they now stand.
-    void placed(size_t from, size_t to) const
-    {
-        if (!m_mapped)
-            return;
-        for (size_t p = from; p < to; ++p)
-            m_positions.insert(m_data[p], p);
-    }
-    void moveGap(size_t i)
-    {
-        if (i < m_gapStart) {
-            const size_t n = m_gapStart - i;
-            std::move_backward(m_data.begin() + i, m_data.begin() + m_gapStart, m_data.begin() + m_gapEnd);
-            m_gapStart -= n;
-            m_gapEnd -= n;
-            placed(m_gapEnd, m_gapEnd + n);
-        } else if (i > m_gapStart) {
-            const size_t n = i - m_gapStart;
-            std::move(m_data.begin() + m_gapEnd, m_data.begin() + m_gapEnd + n, m_data.begin() + m_gapStart);
-            placed(m_gapStart, m_gapStart + n);
-            m_gapStart += n;
-            m_gapEnd += n;
-        }
-    }
-
-    std::vector<qint64> m_data;
-    size_t m_gapStart = 0;
-    size_t m_gapEnd = 0;
-    mutable QHash<qint64, size_t> m_positions; // id -> physical position, once mapped
-    mutable bool m_mapped = false;
-    mutable int m_scans = 0;
-};
-
 // ---- Field ----
 
-QString Field::name() const { return m_table->m_fields.at(m_index).name; }
-FieldType Field::type() const { return m_table->m_fields.at(m_index).type; }
-int Field::width() const { return m_table->m_fields.at(m_index).width; }
+QString Field::name() const { return m_table->m_schema.field(m_index).name; }
+FieldType Field::type() const { return m_table->m_schema.field(m_index).type; }
+int Field::width() const { return m_table->m_schema.field(m_index).width; }
 
 QString Field::asString() const
 {
@@ -299,7 +94,7 @@ void Field::clear()
 
 // ---- Table: binding ----
 
-Table::Table(QObject *parent) : QObject(parent), m_rows(std::make_unique<RowIds>()) {}
+Table::Table(QObject *parent) : QObject(parent) {}
 
 Table::Table(const QString &tableName, QObject *parent) : Table(parent)
 {
@@ -317,14 +112,14 @@ Table::~Table()
 void Table::setTableName(const QString &name)
 {
     if (isOpen())
-        throw StoreError(QStringLiteral("Cannot change the name of the open table %1").arg(m_path));
+        throw StoreError(QStringLiteral("Cannot change the name of the open table %1").arg(m_db.path()));
     m_tableName = name;
 }
 
 void Table::setDatabaseName(const QString &folder)
 {
     if (isOpen())
-        throw StoreError(QStringLiteral("Cannot change the folder of the open table %1").arg(m_path));
+        throw StoreError(QStringLiteral("Cannot change the folder of the open table %1").arg(m_db.path()));
     m_folder = folder;
 }
 
@@ -369,112 +164,29 @@ QString Table::storedName() const
 
 // ---- Table: low level ----
 
-sqlite3_stmt *Table::prepare(const QString &sql) const
-{
-    sqlite3_stmt *stmt = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
-    const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, nullptr);
-    if (rc != SQLITE_OK)
-        fail(QString(), rc);
-    return stmt;
-}
-
-void Table::exec(const QString &sql) const
-{
-    char *msg = nullptr;
-    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &msg);
-    sqlite3_free(msg);
-    if (rc != SQLITE_OK)
-        fail(QString(), rc);
-}
-
-bool Table::isDiskFull(int code, const QString &file) const
-{
-    if ((code & 0xff) == SQLITE_FULL)
-        return true;
-    // A write, a growth of the file or of its shared-memory index cut short by a full disk
-    // (or by a file-size limit) comes back from the store as an I/O error.
-    switch (code) {
-    case SQLITE_IOERR_WRITE:
-    case SQLITE_IOERR_FSYNC:
-    case SQLITE_IOERR_TRUNCATE:
-    case SQLITE_IOERR_SHMSIZE:
-    case SQLITE_IOERR_SHMMAP:
-        break;
-    default:
-        return false;
-    }
-    const int sysErrno = m_db ? sqlite3_system_errno(m_db) : 0;
-    if (sysErrno == ENOSPC || sysErrno == EFBIG || sysErrno == EDQUOT)
-        return true;
-    // The store does not always keep the system's reason: look at the room left.
-    struct statvfs fs = {};
-    if (::statvfs(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), &fs) == 0
-        && quint64(fs.f_bavail) * fs.f_frsize < 1024 * 1024)
-        return true;
-    struct rlimit limit = {};
-    return ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
-}
-
 void Table::fail(const QString &what, int rc) const
 {
-    m_diskFull = false;
-    const QString file = m_path.isEmpty() ? fileName() : m_path;
-    QString text = what;
-    if (text.isEmpty()) {
-        const int code = rc ? rc : (m_db ? sqlite3_errcode(m_db) : SQLITE_ERROR);
-        m_diskFull = isDiskFull(code, file);
-        switch (m_diskFull ? SQLITE_FULL : code & 0xff) {
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED:
-            text = QStringLiteral("Table is in use by another program");
-            break;
-        case SQLITE_NOTADB:
-        case SQLITE_CORRUPT:
-            text = QStringLiteral("File is not a table or is damaged");
-            break;
-        case SQLITE_READONLY:
-        case SQLITE_PERM:
-        case SQLITE_CANTOPEN:
-            text = QStringLiteral("Cannot open or write the table file");
-            break;
-        case SQLITE_FULL:
-            text = QStringLiteral("The disk is full");
-            break;
-        default:
-            text = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(code));
-        }
-    }
-    throw StoreError(QStringLiteral("%1.\nTable: %2").arg(text, QDir::toNativeSeparators(file)));
+    const QString file = m_db.path().isEmpty() ? fileName() : m_db.path();
+    throw StoreError(storeErrorMessage(m_db.failureText(what, rc, file), file));
 }
 
-void Table::finalizeStatements()
+// What was prepared for, read from or held for the open file goes.
+void Table::dropStatements()
 {
-    for (sqlite3_stmt **s : {&m_selectRow, &m_insert, &m_delete, &m_findKey}) {
-        sqlite3_finalize(*s);
-        *s = nullptr;
-    }
-    for (sqlite3_stmt *s : std::as_const(m_updates))
-        sqlite3_finalize(s);
-    m_updates.clear();
-    sqlite3_finalize(m_selectBlock);
-    m_selectBlock = nullptr;
-    m_blockFields.clear();
+    m_statements.clear();
+    m_findKey.finalize();
+    m_ahead.reset();
+    m_held.clear();
     m_copySource = nullptr;
     m_copyNames.clear();
     m_copyMap.clear();
-    m_ahead.clear();
-    m_deferred.clear();
-    m_lastDeferred = -1;
-    m_deferredGroup.clear();
-    m_deferredRow.clear();
     m_partial = false;
     m_unreadOriginals.clear();
 }
 
 void Table::checkOpen(const char *what) const
 {
-    if (!m_db)
+    if (!isOpen())
         throw StoreError(QStringLiteral("Cannot %1: the table %2 is not open")
                              .arg(QLatin1String(what), QFileInfo(fileName()).fileName()));
 }
@@ -488,21 +200,18 @@ void Table::openFile(bool exclusive)
 {
     if (isOpen())
         return;
-    m_path = fileName();
-    if (!QFileInfo(m_path).isFile()) {
-        const QString path = m_path;
-        m_path.clear();
-        throw StoreError(QStringLiteral("Table does not exist.\nTable: %1").arg(QDir::toNativeSeparators(path)));
-    }
+    const QString path = fileName();
+    if (!QFileInfo(path).isFile())
+        throw StoreError(storeErrorMessage(QStringLiteral("Table does not exist"), path));
     // On a full disk the shared-memory index of the journal cannot be made; the log can
     // still be read when this connection keeps that index to itself (and the file locked
     // while it is open).
     for (bool ownIndex = false;; ownIndex = true) {
         try {
-            openConnection(exclusive, ownIndex);
+            openConnection(path, exclusive, ownIndex);
             break;
         } catch (const StoreError &) {
-            if (ownIndex || exclusive || !m_diskFull)
+            if (ownIndex || exclusive || !m_db.diskFull())
                 throw;
         }
     }
@@ -512,42 +221,35 @@ void Table::openFile(bool exclusive)
     m_currentResolved = false;
     m_currentId = -1;
     // Bound controls read the current record as soon as they hear of the change.
-    m_values = QVector<QString>(m_fields.size());
+    m_values = QVector<QString>(fieldCount());
     setState(State::Browse);
     notifyReset();
     first();
 }
 
-void Table::openConnection(bool exclusive, bool ownIndex)
+void Table::openConnection(const QString &path, bool exclusive, bool ownIndex)
 {
-    m_path = fileName();
-    sqlite3 *db = nullptr;
     // A table is used from one thread, so its connection needs no locking of its own.
-    const int rc = sqlite3_open_v2(m_path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    m_db = db;
+    m_db.open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
     try {
-        if (rc != SQLITE_OK)
-            fail(QString(), rc);
-        sqlite3_extended_result_codes(m_db, 1);
-        sqlite3_busy_timeout(m_db, exclusive ? 200 : 1000);
+        sqlite3_extended_result_codes(m_db.handle(), 1);
+        sqlite3_busy_timeout(m_db.handle(), exclusive ? 200 : 1000);
         if (ownIndex)
-            exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
+            m_db.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
         if (exclusive) {
             // Held from the first transaction until the connection closes, so no other
             // process can open the table meanwhile.
-            exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
-            exec(QStringLiteral("BEGIN EXCLUSIVE"));
-            exec(QStringLiteral("COMMIT"));
+            m_db.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
+            m_db.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+            m_db.exec(QStringLiteral("COMMIT"));
         }
-        exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        m_db.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
         readLayout();
         applyOrder();
     } catch (...) {
-        finalizeStatements();
-        sqlite3_close_v2(m_db);
-        m_db = nullptr;
-        m_path.clear();
-        m_fields.clear();
+        dropStatements();
+        m_db.close();
+        m_schema.clear();
         throw;
     }
 }
@@ -555,140 +257,22 @@ void Table::openConnection(bool exclusive, bool ownIndex)
 void Table::readLayout()
 {
     // The table inside the file is named after the file.
-    const QString wanted = storedName();
-    sqlite3_stmt *stmt = prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"));
-    m_storedName.clear();
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        const QString name = columnText(stmt, 0);
-        if (name.compare(wanted, Qt::CaseInsensitive) == 0)
-            m_storedName = name;
-    }
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE)
-        fail(QString(), rc);
-    if (m_storedName.isEmpty())
-        fail(QStringLiteral("File holds no table named %1").arg(wanted));
-
-    FieldDefs stored;
-    stmt = prepare(QStringLiteral("SELECT name, type FROM pragma_table_info(?)"));
-    bindText(stmt, 1, m_storedName);
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-        stored << parseDeclared(columnText(stmt, 0), columnText(stmt, 1));
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE)
-        fail(QString(), rc);
-
-    m_fields.clear();
-    m_storedColumns.clear();
-    m_fieldIndex.clear();
-    auto findStored = [&](const QString &name) -> const FieldDef * {
-        for (const FieldDef &d : stored)
-            if (d.name.compare(name, Qt::CaseInsensitive) == 0)
-                return &d;
-        return nullptr;
-    };
-    if (m_declared.isEmpty()) {
-        m_fields = stored;
-        for (const FieldDef &d : stored)
-            m_storedColumns << d.name;
-    } else {
-        for (const FieldDef &d : m_declared) {
-            const FieldDef *s = findStored(d.name);
-            if (!s)
-                fail(QStringLiteral("Field '%1' not found").arg(d.name));
-            if (s->type != d.type)
-                fail(QStringLiteral("Field '%1' is of type %2, expected %3")
-                         .arg(d.name, QLatin1String(typeName(s->type)), QLatin1String(typeName(d.type))));
-            m_fields << d;
-            m_storedColumns << s->name;
-        }
-    }
-    for (int i = 0; i < m_fields.size(); ++i)
-        m_fieldIndex.insert(m_fields[i].name.toLower(), i);
-
-    // Stored indexes.
-    m_indexes.clear();
-    stmt = prepare(QStringLiteral("SELECT name, partial FROM pragma_index_list(?)"));
-    bindText(stmt, 1, m_storedName);
-    QStringList names;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-        if (sqlite3_column_int(stmt, 1) == 0)
-            names << columnText(stmt, 0);
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE)
-        fail(QString(), rc);
-    for (const QString &stored : names) {
-        IndexDef def;
-        if (stored == primaryIndexStored)
-            def.primary = true;
-        else if (stored.startsWith(indexPrefix))
-            def.name = stored.mid(indexPrefix.size());
-        else
-            continue;
-        stmt = prepare(QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"));
-        bindText(stmt, 1, stored);
-        while (sqlite3_step(stmt) == SQLITE_ROW)
-            def.fields << columnText(stmt, 0);
-        sqlite3_finalize(stmt);
-        m_indexes << def;
-    }
-    std::stable_sort(m_indexes.begin(), m_indexes.end(),
-                     [](const IndexDef &a, const IndexDef &b) { return a.primary && !b.primary; });
-    m_keyFields = QVector<bool>(m_fields.size(), false);
-    for (const IndexDef &d : std::as_const(m_indexes))
-        if (d.primary)
-            for (const QString &f : d.fields)
-                if (const int i = m_fieldIndex.value(f.toLower(), -1); i >= 0)
-                    m_keyFields[i] = true;
-
-    QStringList cols;
-    QStringList marks;
-    for (const QString &c : m_storedColumns) {
-        cols << quoted(c);
-        marks << QStringLiteral("?");
-    }
-    const QString t = quoted(m_storedName);
-    if (!cols.isEmpty()) {
-        m_selectRow = prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?").arg(cols.join(QLatin1Char(',')), t));
-        m_insert = prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(t, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
-    }
-    m_delete = prepare(QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(t));
-
+    m_schema.read(m_db, storedName(), m_declared);
+    m_statements.prepare(m_db, m_schema);
     // Filters name fields; they take effect against the new layout.
-    const QString filterText = m_filterText;
-    m_filterTerms.clear();
-    m_filterText.clear();
-    if (!filterText.isEmpty())
-        setFilter(filterText);
-    m_containsField = m_containsFieldName.isEmpty() ? -1 : m_fieldIndex.value(m_containsFieldName.toLower(), -1);
+    const QString missing = m_filter.resolve(m_schema);
+    if (!missing.isEmpty())
+        fail(QStringLiteral("Field '%1' not found").arg(missing));
 }
 
 void Table::applyOrder()
 {
-    m_orderFields.clear();
-    if (!m_db)
-        return;
-    const IndexDef *index = nullptr;
-    for (const IndexDef &d : m_indexes)
-        if (m_indexName.isEmpty() ? d.primary : d.name.compare(m_indexName, Qt::CaseInsensitive) == 0)
-            index = &d;
-    if (!index) {
-        if (m_indexName.isEmpty())
-            return; // no primary key: the order of insertion
-        fail(QStringLiteral("Index '%1' does not exist").arg(m_indexName));
-    }
-    for (const QString &f : index->fields) {
-        const int i = m_fieldIndex.value(f.toLower(), -1);
-        if (i < 0)
-            fail(QStringLiteral("Index field '%1' is not a field of the table").arg(f));
-        m_orderFields << i;
-    }
+    m_order.setFields(isOpen() ? m_schema.orderFields(m_db, m_indexName) : QVector<int>());
 }
 
 void Table::close()
 {
-    if (!m_db)
+    if (!isOpen())
         return;
     std::exception_ptr closeError;
     if (m_transactionDepth > 0) {
@@ -698,24 +282,17 @@ void Table::close()
         } catch (...) {
             closeError = std::current_exception();
             // Closing cannot keep a transaction that will not commit.
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
             m_transactionDepth = 0;
         }
     }
-    finalizeStatements();
-    sqlite3_close_v2(m_db);
-    m_db = nullptr;
+    dropStatements();
+    m_db.close();
     m_exclusive = false;
-    m_path.clear();
-    m_fields.clear();
-    m_storedColumns.clear();
-    m_fieldIndex.clear();
-    m_indexes.clear();
+    m_schema.clear();
     m_values.clear();
     m_original.clear();
-    m_partial = false;
-    m_unreadOriginals.clear();
-    m_rows->assign({});
+    m_rows.assign({});
     m_rowsStale = true;
     m_current = -1;
     m_currentResolved = false;
@@ -732,83 +309,33 @@ void Table::close()
 void Table::createTable(const FieldDefs &fields, const IndexDefs &indexes)
 {
     if (isOpen())
-        throw StoreError(QStringLiteral("Cannot create the open table %1").arg(m_path));
+        throw StoreError(QStringLiteral("Cannot create the open table %1").arg(m_db.path()));
     const QString path = resolvedPath();
     const QString existing = fileName();
     for (const QString &p : {existing, path})
         for (const char *suffix : {"", "-wal", "-shm", "-journal"})
             QFile::remove(p + QLatin1String(suffix));
-    sqlite3 *db = nullptr;
-    int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    m_db = db;
-    m_path = path;
-    try {
-        if (rc != SQLITE_OK)
-            fail(QString(), rc);
-        const QString t = quoted(storedName());
-        QStringList cols;
-        for (const FieldDef &d : fields) {
-            QString c = quoted(d.name) + QLatin1Char(' ') + declaredType(d);
-            if (d.type == FieldType::Text)
-                c += QLatin1String(" DEFAULT ''");
-            cols << c;
-        }
-        exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-        // A table being created holds nothing yet that a crash could lose.
-        exec(QStringLiteral("PRAGMA synchronous=OFF"));
-        exec(QStringLiteral("BEGIN"));
-        exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(t, cols.join(QLatin1String(", "))));
-        for (const IndexDef &idx : indexes) {
-            QStringList f;
-            for (const QString &n : idx.fields)
-                f << quoted(n);
-            if (idx.primary) {
-                exec(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)").arg(quoted(primaryIndexStored), t, f.join(QLatin1Char(','))));
-                // A blank date is stored as NULL, which a unique index lets repeat; key
-                // parts that are dates are held unique among the blank ones as well.
-                QStringList others;
-                QStringList blanks;
-                for (const QString &n : idx.fields) {
-                    const auto it = std::find_if(fields.begin(), fields.end(), [&](const FieldDef &d) { return d.name.compare(n, Qt::CaseInsensitive) == 0; });
-                    if (it != fields.end() && it->type == FieldType::Date)
-                        blanks << quoted(n) + QLatin1String(" IS NULL");
-                    else
-                        others << quoted(n);
-                }
-                if (!blanks.isEmpty() && !others.isEmpty())
-                    exec(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3) WHERE %4")
-                             .arg(quoted(blankKeyIndexStored), t, others.join(QLatin1Char(',')), blanks.join(QLatin1String(" AND "))));
-            } else {
-                exec(QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(quoted(indexPrefix + idx.name), t, f.join(QLatin1Char(','))));
-            }
-        }
-        exec(QStringLiteral("COMMIT"));
-    } catch (...) {
-        sqlite3_close_v2(m_db);
-        m_db = nullptr;
-        m_path.clear();
-        throw;
-    }
-    sqlite3_close_v2(m_db);
-    m_db = nullptr;
-    m_path.clear();
+    SqliteDb db;
+    db.open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    TableSchema::create(db, storedName(), fields, indexes);
 }
 
 void Table::emptyTable()
 {
+    const QString deleteAll = QStringLiteral("DELETE FROM ");
     if (isOpen()) {
         checkBrowseMode();
         flushDeferred();
-        exec(QStringLiteral("DELETE FROM %1").arg(quoted(m_storedName)));
+        m_db.exec(deleteAll + m_schema.table());
         m_ahead.clear();
         m_partial = false;
         m_unreadOriginals.clear();
-        m_rows->assign({});
+        m_rows.assign({});
         m_rowsStale = false;
         m_currentId = -1;
         m_current = -1;
         m_currentResolved = true;
-        m_values = QVector<QString>(m_fields.size());
+        m_values = QVector<QString>(fieldCount());
         m_eof = m_bof = true;
         notifyReset();
         notifyCurrent();
@@ -816,7 +343,7 @@ void Table::emptyTable()
     }
     open();
     try {
-        exec(QStringLiteral("DELETE FROM %1").arg(quoted(m_storedName)));
+        m_db.exec(deleteAll + m_schema.table());
     } catch (...) {
         close();
         throw;
@@ -827,7 +354,7 @@ void Table::emptyTable()
 void Table::addIndex(const QString &name, const QStringList &fields)
 {
     if (isOpen())
-        throw StoreError(QStringLiteral("Cannot add an index to the open table %1").arg(m_path));
+        throw StoreError(QStringLiteral("Cannot add an index to the open table %1").arg(m_db.path()));
     const FieldDefs declared = m_declared;
     m_declared.clear();
     const QString order = m_indexName;
@@ -840,16 +367,7 @@ void Table::addIndex(const QString &name, const QStringList &fields)
         throw;
     }
     try {
-        QStringList cols;
-        for (const QString &f : fields) {
-            const int i = m_fieldIndex.value(f.toLower(), -1);
-            if (i < 0)
-                fail(QStringLiteral("Field '%1' not found").arg(f));
-            cols << quoted(m_storedColumns.at(i));
-        }
-        const QString stored = quoted(indexPrefix + name);
-        exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(stored));
-        exec(QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(stored, quoted(m_storedName), cols.join(QLatin1Char(','))));
+        m_schema.addIndex(m_db, name, fields);
     } catch (...) {
         close();
         m_declared = declared;
@@ -861,11 +379,11 @@ void Table::addIndex(const QString &name, const QStringList &fields)
     m_indexName = order;
 }
 
-IndexDefs Table::indexDefs() const { return m_indexes; }
+IndexDefs Table::indexDefs() const { return m_schema.indexes(); }
 
 void Table::setIndexName(const QString &name)
 {
-    if (name.compare(m_indexName, Qt::CaseInsensitive) == 0 && !m_orderFields.isEmpty() == isOpen())
+    if (name.compare(m_indexName, Qt::CaseInsensitive) == 0 && !m_order.fields().isEmpty() == isOpen())
         return;
     const QString previous = m_indexName;
     m_indexName = name;
@@ -888,83 +406,68 @@ void Table::setIndexName(const QString &name)
 QStringList Table::indexFieldNames() const
 {
     QStringList names;
-    for (int i : m_orderFields)
-        names << m_fields.at(i).name;
+    // A closed table knows no fields; its order is the index's again when it opens.
+    if (!isOpen())
+        return names;
+    for (int i : m_order.fields())
+        names << m_schema.field(i).name;
     return names;
 }
 
 // ---- Table: the walk ----
 
-QString Table::selectIdsSql() const
+// The walk's records in its order, with the filters' values to bind.
+QString Table::selectWalkSql(const QString &columns, QVector<QString> &binds) const
 {
-    return selectWalkSql(QStringLiteral("rowid"));
-}
-
-QString Table::selectWalkSql(const QString &columns) const
-{
-    QString sql = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + quoted(m_storedName);
+    QString sql = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + m_schema.table();
     QStringList where;
-    for (const auto &term : m_filterTerms)
-        where << quoted(m_storedColumns.at(term.first)) + QLatin1String(" IS ?");
-    if (m_containsField >= 0 && !m_containsText.isEmpty())
-        where << containsSql(quoted(m_storedColumns.at(m_containsField)), m_containsCase);
+    m_filter.conditions(m_schema, where, binds);
     if (!where.isEmpty())
         sql += QLatin1String(" WHERE ") + where.join(QLatin1String(" AND "));
     QStringList order;
-    for (int i : m_orderFields)
-        order << quoted(m_storedColumns.at(i));
+    for (int i : m_order.fields())
+        order << m_schema.column(i);
     order << QStringLiteral("rowid");
     sql += QLatin1String(" ORDER BY ") + order.join(QLatin1Char(','));
     return sql;
-}
-
-void Table::bindFilter(sqlite3_stmt *stmt, int first) const
-{
-    int pos = first;
-    for (const auto &term : m_filterTerms) {
-        // A blank date is NULL; a text compares as stored.
-        const bool isDate = m_fields.at(term.first).type == FieldType::Date;
-        bindText(stmt, pos++, isDate && term.second.isEmpty() ? QString() : term.second);
-    }
-    if (m_containsField >= 0 && !m_containsText.isEmpty())
-        bindText(stmt, pos++, containsArgument(m_containsText, m_containsCase));
 }
 
 void Table::loadRowIds() const
 {
     // The order and the filters are the store's: it must hold every post first.
     flushDeferred();
-    sqlite3_stmt *stmt = prepare(selectIdsSql());
-    bindFilter(stmt, 1);
+    QVector<QString> binds;
+    SqliteStatement stmt = m_db.prepare(selectWalkSql(QStringLiteral("rowid"), binds));
+    for (int b = 0; b < binds.size(); ++b)
+        stmt.bindText(b + 1, binds[b]);
     std::vector<qint64> ids;
     int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-        ids.push_back(sqlite3_column_int64(stmt, 0));
-    sqlite3_finalize(stmt);
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW)
+        ids.push_back(sqlite3_column_int64(stmt.get(), 0));
     if (rc != SQLITE_DONE)
         fail(QString(), rc);
-    m_rows->assign(std::move(ids));
+    m_rows.assign(std::move(ids));
     m_rowsStale = false;
     m_currentResolved = false;
 }
 
 int Table::recordCount() const
 {
-    return m_db ? int(rowIds().size()) : 0;
+    return isOpen() ? int(rowIds().size()) : 0;
 }
 
-const Table::RowIds &Table::rowIds() const
+const TableRowIds &Table::rowIds() const
 {
-    if (m_db && m_rowsStale)
+    if (isOpen() && m_rowsStale)
         loadRowIds();
-    return *m_rows;
+    return m_rows;
 }
 
 // The row of the current record in the walk. A current record that left the view since
 // (its row ids were re-read) is placed where it would sort: on the record after it.
 int Table::resolveCurrent() const
 {
-    const RowIds &ids = rowIds();
+    const TableRowIds &ids = rowIds();
     if (m_currentResolved)
         return m_current;
     m_currentResolved = true;
@@ -987,82 +490,12 @@ int Table::resolveCurrent() const
 
 void Table::loadValues(qint64 rowid, QVector<QString> &values) const
 {
-    values.resize(m_fields.size());
-    if (!m_selectRow)
+    values.resize(fieldCount());
+    if (!m_statements.hasFields())
         return;
-    sqlite3_reset(m_selectRow);
-    sqlite3_bind_int64(m_selectRow, 1, rowid);
-    const int rc = sqlite3_step(m_selectRow);
-    if (rc == SQLITE_ROW) {
-        for (int i = 0; i < values.size(); ++i)
-            values[i] = columnText(m_selectRow, i);
-        applyDeferred(rowid, values);
-    } else {
-        sqlite3_reset(m_selectRow);
-        if (rc != SQLITE_DONE)
-            fail(QString(), rc);
+    if (!m_statements.read(rowid, values))
         fail(QStringLiteral("Record not found; it was deleted by another program"));
-    }
-    sqlite3_reset(m_selectRow);
-}
-
-// The fields a walk reads ahead: those it used so far in this transaction. A field it
-// never touched is unchanged, so the record keeps its place in the order and still
-// passes the filters.
-QVector<bool> Table::walkFields() const
-{
-    QVector<bool> fields = m_touchedFields;
-    fields.resize(m_fields.size(), false);
-    return fields;
-}
-
-// Inside a transaction every read sees the same snapshot, so the records a walk is
-// about to visit can be read in one statement ahead of it; only our own posts and
-// deletes change them, and those drop what they touch. Only the fields the walk uses
-// are read: decoding all of a record costs more than finding it.
-void Table::readAhead(int row) const
-{
-    m_ahead.clear();
-    const QVector<bool> fields = walkFields();
-    if (!m_selectBlock || fields != m_blockFields) {
-        sqlite3_finalize(m_selectBlock);
-        m_selectBlock = nullptr;
-        QStringList cols{QStringLiteral("rowid")};
-        for (int i = 0; i < m_storedColumns.size(); ++i)
-            if (fields[i])
-                cols << quoted(m_storedColumns[i]);
-        // One lookup by rowid per record; "rowid IN (...)" would first build a temporary
-        // index of the list.
-        const QString one = QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?")
-                                .arg(cols.join(QLatin1Char(',')), quoted(m_storedName));
-        QStringList parts;
-        for (int i = 0; i < ReadAheadRows; ++i)
-            parts << one;
-        m_selectBlock = prepare(parts.join(QLatin1String(" UNION ALL ")));
-        m_blockFields = fields;
-    }
-    const RowIds &ids = *m_rows;
-    sqlite3_reset(m_selectBlock);
-    for (int i = 0; i < ReadAheadRows; ++i) {
-        const size_t r = size_t(row) + size_t(i);
-        sqlite3_bind_int64(m_selectBlock, i + 1, r < ids.size() ? ids.at(r) : -1);
-    }
-    int rc;
-    while ((rc = sqlite3_step(m_selectBlock)) == SQLITE_ROW) {
-        QVector<QString> values(m_fields.size());
-        int col = 1;
-        for (int i = 0; i < values.size(); ++i)
-            if (fields[i])
-                values[i] = columnText(m_selectBlock, col++);
-        const qint64 id = sqlite3_column_int64(m_selectBlock, 0);
-        applyDeferred(id, values);
-        m_ahead.insert(id, std::move(values));
-    }
-    sqlite3_reset(m_selectBlock);
-    if (rc != SQLITE_DONE) {
-        m_ahead.clear();
-        fail(QString(), rc);
-    }
+    m_held.applyTo(rowid, values);
 }
 
 const QString &Table::value(int index) const
@@ -1079,10 +512,7 @@ void Table::completeCurrent(int touched) const
 {
     if (!m_partial)
         return;
-    if (touched >= 0 && touched < m_touchedFields.size() && !m_touchedFields[touched]) {
-        m_touchedFields[touched] = true;
-        m_ahead.clear();
-    }
+    m_ahead.touch(touched);
     QVector<QString> stored;
     loadValues(m_currentId, stored);
     const bool editing = m_state == State::Edit;
@@ -1101,36 +531,33 @@ void Table::completeCurrent(int touched) const
 
 void Table::moveTo(int row, bool walking)
 {
-    const RowIds &ids = rowIds();
+    const TableRowIds &ids = rowIds();
     m_partial = false;
     m_unreadOriginals.clear();
     if (row < 0 || ids.empty()) {
         m_current = -1;
         m_currentId = -1;
-        m_values = QVector<QString>(m_fields.size());
+        m_values = QVector<QString>(fieldCount());
     } else {
         m_current = std::min(row, int(ids.size()) - 1);
         m_currentId = ids.at(size_t(m_current));
-        if (walking && m_transactionDepth > 0 && m_selectRow && !m_touchedFields.contains(true)) {
+        const bool readAhead = walking && m_transactionDepth > 0 && m_statements.hasFields();
+        if (readAhead && m_ahead.walkUsesNoField()) {
             // A walk that has used no field yet reads none: each is read when first used.
-            m_values = QVector<QString>(m_fields.size());
-            applyDeferred(m_currentId, m_values);
-            if (m_noFields.size() != m_fields.size())
-                m_noFields = QVector<bool>(m_fields.size(), false);
-            m_loadedFields = m_noFields;
+            m_values = QVector<QString>(fieldCount());
+            m_held.applyTo(m_currentId, m_values);
+            m_loadedFields = m_ahead.noFields(fieldCount());
             m_partial = true;
-        } else if (walking && m_transactionDepth > 0 && m_selectRow) {
-            auto it = m_ahead.find(m_currentId);
-            if (it == m_ahead.end()) {
-                readAhead(m_current);
-                it = m_ahead.find(m_currentId);
+        } else if (readAhead) {
+            bool found = m_ahead.take(m_currentId, m_values);
+            if (!found) {
+                m_ahead.read(m_db, m_schema, m_rows, m_current, m_held);
+                found = m_ahead.take(m_currentId, m_values);
             }
-            if (it != m_ahead.end()) {
-                m_values = std::move(it.value());
-                m_ahead.erase(it);
-                m_partial = m_blockFields.contains(false);
+            if (found) {
+                m_partial = m_ahead.fields().contains(false);
                 if (m_partial)
-                    m_loadedFields = m_blockFields;
+                    m_loadedFields = m_ahead.fields();
             } else {
                 loadValues(m_currentId, m_values);
             }
@@ -1202,7 +629,7 @@ void Table::prior()
 
 int Table::recNo() const
 {
-    if (!m_db || m_state == State::Insert)
+    if (!isOpen() || m_state == State::Insert)
         return 0;
     return resolveCurrent() + 1;
 }
@@ -1231,11 +658,11 @@ void Table::setValue(int index, const QString &value)
 {
     checkOpen("set a field");
     if (m_state != State::Edit && m_state != State::Insert)
-        throw StoreError(QStringLiteral("Table %1 is not in edit or insert mode").arg(QFileInfo(m_path).fileName()));
+        throw StoreError(QStringLiteral("Table %1 is not in edit or insert mode").arg(QFileInfo(m_db.path()).fileName()));
     if (m_partial && !m_loadedFields.at(index)) {
         // A field written before it is read is not read at all: it is stored whatever it
         // held. A key or order field is read, so the record keeps its place.
-        if (m_state == State::Edit && !m_keyFields.value(index) && !m_orderFields.contains(index)) {
+        if (m_state == State::Edit && !m_schema.isKeyField(index) && !m_order.contains(index)) {
             m_loadedFields[index] = true;
             m_unreadOriginals << index;
         } else {
@@ -1259,9 +686,9 @@ void Table::append()
     m_beforeInsertPartial = m_partial;
     m_partial = false;
     m_valuesBeforeInsert = m_values;
-    m_values = QVector<QString>(m_fields.size());
-    for (int i = 0; i < m_fields.size(); ++i)
-        if (m_fields[i].type != FieldType::Date)
+    m_values = QVector<QString>(fieldCount());
+    for (int i = 0; i < fieldCount(); ++i)
+        if (!m_schema.isDate(i))
             m_values[i] = QLatin1String("");
     m_original = m_values;
     setState(State::Insert);
@@ -1296,68 +723,10 @@ void Table::cancel()
         if (m_currentId >= 0)
             loadValues(m_currentId, m_values);
         else
-            m_values = QVector<QString>(m_fields.size());
+            m_values = QVector<QString>(fieldCount());
     }
     setState(State::Browse);
     notifyCurrent();
-}
-
-// One prepared UPDATE per set of changed fields, for one record or for a block of them;
-// a walk changes the same few fields of every record.
-sqlite3_stmt *Table::updateStatement(const QVector<int> &changed, bool block) const
-{
-    QByteArray key;
-    key.reserve(changed.size() * 2 + 1);
-    key.append(block ? 'B' : 'R');
-    for (int i : changed)
-        key.append(char(i & 0xff)).append(char(i >> 8));
-    if (sqlite3_stmt *stmt = m_updates.value(key))
-        return stmt;
-    if (m_updates.size() >= 32) {
-        for (sqlite3_stmt *stmt : std::as_const(m_updates))
-            sqlite3_finalize(stmt);
-        m_updates.clear();
-    }
-    QStringList sets;
-    for (int i : changed)
-        sets << quoted(m_storedColumns.at(i)) + QLatin1String("=?");
-    // The block's rowids come as one JSON array; the store visits them in its own order.
-    const QString where = block ? QStringLiteral("rowid IN (SELECT value FROM json_each(?))") : QStringLiteral("rowid=?");
-    sqlite3_stmt *stmt = prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                                     .arg(quoted(m_storedName), sets.join(QLatin1Char(',')), where));
-    m_updates.insert(key, stmt);
-    return stmt;
-}
-
-// Binds the values, then the record when there is one (its rowid, or a JSON array of
-// rowids for a block), and runs the INSERT or UPDATE.
-void Table::runWrite(sqlite3_stmt *stmt, const QVector<QString> &values, qint64 rowid, const QByteArray &ids) const
-{
-    // The encoded values live until the step, so the store need not copy each one.
-    std::vector<QByteArray> utf8;
-    utf8.reserve(size_t(values.size()));
-    sqlite3_reset(stmt);
-    int pos = 1;
-    for (const QString &v : values) {
-        if (v.isNull()) {
-            sqlite3_bind_null(stmt, pos++);
-            continue;
-        }
-        utf8.push_back(v.toUtf8());
-        sqlite3_bind_text(stmt, pos++, utf8.back().constData(), int(utf8.back().size()), SQLITE_STATIC);
-    }
-    if (!ids.isEmpty())
-        sqlite3_bind_text(stmt, pos, ids.constData(), int(ids.size()), SQLITE_STATIC);
-    else if (rowid >= 0)
-        sqlite3_bind_int64(stmt, pos, rowid);
-    const int rc = sqlite3_step(stmt);
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
-    if (rc != SQLITE_DONE) {
-        if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
-            throw KeyViolation(QStringLiteral("Key violation.\nTable: %1").arg(QDir::toNativeSeparators(m_path)));
-        fail(QString(), rc);
-    }
 }
 
 // A post can wait for a block write when it cannot break a key and the walk's
@@ -1365,99 +734,28 @@ void Table::runWrite(sqlite3_stmt *stmt, const QVector<QString> &values, qint64 
 // commits, and before anything reads the store by SQL.
 bool Table::deferrable(const QVector<int> &changed) const
 {
-    if (m_transactionDepth == 0 || m_deferredRow.contains(m_currentId))
+    if (m_transactionDepth == 0 || m_held.holds(m_currentId))
         return false;
     // The first post writes at once and so holds the write lock, as it did before.
-    if (sqlite3_txn_state(m_db, nullptr) != SQLITE_TXN_WRITE)
+    if (sqlite3_txn_state(m_db.handle(), nullptr) != SQLITE_TXN_WRITE)
         return false;
     for (int i : changed)
-        if (m_keyFields.value(i))
+        if (m_schema.isKeyField(i))
             return false;
     return true;
-}
-
-void Table::defer(const QVector<int> &changed)
-{
-    // A walk gives most records the same change as the one before.
-    const auto sameChange = [&](const DeferredPost &d) {
-        if (d.fields != changed)
-            return false;
-        for (int k = 0; k < changed.size(); ++k) {
-            const QString &v = m_values[changed[k]];
-            if (d.values[k] != v || d.values[k].isNull() != v.isNull())
-                return false;
-        }
-        return true;
-    };
-    int group = m_lastDeferred;
-    if (group < 0 || size_t(group) >= m_deferred.size() || !sameChange(m_deferred[size_t(group)])) {
-        QString key;
-        QVector<QString> values;
-        values.reserve(changed.size());
-        for (int i : changed) {
-            const QString &v = m_values[i];
-            values << v;
-            // Field, null or length, text: no two different changes share a key.
-            key.append(QChar(ushort(i)));
-            key.append(v.isNull() ? QChar(0xffff) : QChar(ushort(v.size() & 0xffff)));
-            key.append(QChar(ushort(v.size() >> 16)));
-            key.append(v);
-        }
-        auto it = m_deferredGroup.find(key);
-        if (it == m_deferredGroup.end()) {
-            it = m_deferredGroup.insert(key, int(m_deferred.size()));
-            m_deferred.push_back({changed, values, {}});
-        }
-        group = it.value();
-        m_lastDeferred = group;
-    }
-    m_deferred[size_t(group)].ids.push_back(m_currentId);
-    m_deferredRow.insert(m_currentId, group);
-    if (m_deferredRow.size() >= MaxDeferredRows || int(m_deferred.size()) > MaxDeferredGroups)
-        flushDeferred();
-}
-
-// A record read from the store shows the posts still waiting for it.
-void Table::applyDeferred(qint64 rowid, QVector<QString> &values) const
-{
-    if (m_deferredRow.isEmpty())
-        return;
-    const auto it = m_deferredRow.constFind(rowid);
-    if (it == m_deferredRow.constEnd())
-        return;
-    const DeferredPost &d = m_deferred[size_t(it.value())];
-    for (int k = 0; k < d.fields.size(); ++k)
-        values[d.fields[k]] = d.values[k];
 }
 
 // Writes the posts still waiting. A block the store refuses is reported after the
 // others were written, so one failure costs only the records it held.
 void Table::flushDeferred() const
 {
-    if (m_deferred.empty())
+    if (m_held.isEmpty())
         return;
-    std::vector<DeferredPost> posts;
-    posts.swap(m_deferred);
-    m_lastDeferred = -1;
-    m_deferredGroup.clear();
-    m_deferredRow.clear();
+    const std::vector<TableHeldPosts::Block> blocks = m_held.take();
     std::exception_ptr firstError;
-    for (const DeferredPost &d : posts) {
+    for (const TableHeldPosts::Block &block : blocks) {
         try {
-            if (d.ids.size() == 1) {
-                runWrite(updateStatement(d.fields), d.values, d.ids.front());
-                continue;
-            }
-            QByteArray ids;
-            ids.reserve(qsizetype(d.ids.size()) * 8 + 2);
-            ids.append('[');
-            for (size_t k = 0; k < d.ids.size(); ++k) {
-                if (k)
-                    ids.append(',');
-                ids.append(QByteArray::number(d.ids[k]));
-            }
-            ids.append(']');
-            runWrite(updateStatement(d.fields, true), d.values, -1, ids);
+            m_statements.update(block);
         } catch (...) {
             if (!firstError)
                 firstError = std::current_exception();
@@ -1502,12 +800,11 @@ bool Table::post()
     if (m_state != State::Edit && m_state != State::Insert)
         return true;
     if (m_state == State::Insert) {
-        sqlite3_stmt *stmt = m_insert;
-        if (!stmt)
+        if (!m_statements.hasFields())
             fail(QStringLiteral("Table has no fields"));
         // A new record may take the rowid of a deleted one that still has a post waiting.
         flushDeferred();
-        runWrite(stmt, m_values);
+        m_statements.insert(m_values);
     } else {
         // Only the changed fields are written: indexes over the others are left alone,
         // and a walk that changes one field costs one field.
@@ -1519,27 +816,28 @@ bool Table::post()
                 || (!m_unreadOriginals.isEmpty() && m_unreadOriginals.contains(i)))
                 changed << i;
         if (!changed.isEmpty()) {
-            m_ahead.remove(m_currentId);
+            m_ahead.drop(m_currentId);
             if (deferrable(changed)) {
-                defer(changed);
+                if (m_held.hold(m_currentId, changed, m_values))
+                    flushDeferred();
             } else {
-                if (m_deferredRow.contains(m_currentId))
+                if (m_held.holds(m_currentId))
                     flushDeferred();
                 QVector<QString> values;
                 values.reserve(changed.size());
                 for (int i : std::as_const(changed))
                     values << m_values[i];
-                runWrite(updateStatement(changed), values, m_currentId);
+                m_statements.update(changed, values, m_currentId);
             }
         }
     }
 
     const bool inserted = m_state == State::Insert;
-    const bool passes = passesFilter(m_values, m_partial ? &m_loadedFields : nullptr);
+    const bool passes = m_filter.passes(m_values, m_partial ? &m_loadedFields : nullptr);
     if (inserted) {
         // Where the new record sorts is found when the walk is next needed, so that a
         // run of appends (an import) costs no lookups.
-        m_currentId = sqlite3_last_insert_rowid(m_db);
+        m_currentId = sqlite3_last_insert_rowid(m_db.handle());
         m_rowsStale = true;
         m_currentResolved = false;
         setState(State::Browse);
@@ -1548,7 +846,7 @@ bool Table::post()
         return passes;
     }
 
-    const bool orderChanged = !orderValuesEqual(m_values, m_original);
+    const bool orderChanged = !m_order.sameValues(m_values, m_original);
     m_original = m_values;
     m_unreadOriginals.clear();
     setState(State::Browse);
@@ -1562,7 +860,7 @@ bool Table::post()
     if (!passes && !m_rowsStale) {
         const int row = resolveCurrent();
         if (row >= 0) {
-            m_rows->erase(size_t(row));
+            m_rows.erase(size_t(row));
             if (!orderChanged) {
                 // The walk goes on with the record that followed.
                 moveTo(row, true);
@@ -1599,15 +897,10 @@ void Table::deleteRecord()
         fail(QStringLiteral("Cannot delete: the table is empty"));
     const int row = resolveCurrent();
     flushDeferred();
-    sqlite3_reset(m_delete);
-    m_ahead.remove(m_currentId);
-    sqlite3_bind_int64(m_delete, 1, m_currentId);
-    const int rc = sqlite3_step(m_delete);
-    sqlite3_reset(m_delete);
-    if (rc != SQLITE_DONE)
-        fail(QString(), rc);
+    m_ahead.drop(m_currentId);
+    m_statements.remove(m_currentId);
     if (row >= 0)
-        m_rows->erase(size_t(row));
+        m_rows.erase(size_t(row));
     notifyReset();
     moveTo(row >= recordCount() ? recordCount() - 1 : row);
     m_eof = isEmpty() || row >= recordCount();
@@ -1618,7 +911,7 @@ void Table::deleteRecord()
 
 Field Table::findField(const QString &name)
 {
-    const int i = m_fieldIndex.value(name.trimmed().toLower(), -1);
+    const int i = m_schema.indexOf(name.trimmed());
     return i < 0 ? Field() : Field(this, i);
 }
 
@@ -1627,7 +920,7 @@ Field Table::fieldByName(const QString &name)
     checkOpen("find a field");
     Field f = findField(name);
     if (!f.isValid())
-        throw StoreError(QStringLiteral("Field '%1' not found.\nTable: %2").arg(name, QDir::toNativeSeparators(m_path)));
+        throw StoreError(storeErrorMessage(QStringLiteral("Field '%1' not found").arg(name), m_db.path()));
     return f;
 }
 
@@ -1638,14 +931,14 @@ void Table::copyFieldsFrom(Table &source)
     // fields to what its walk reads ahead, so records not copied stay cheap to pass.
     if (source.m_partial)
         source.completeCurrent();
-    bool sameLayout = m_copySource == &source && m_copyNames.size() == source.m_fields.size();
-    for (int i = 0; sameLayout && i < source.m_fields.size(); ++i)
-        sameLayout = m_copyNames.at(i) == source.m_fields.at(i).name;
+    bool sameLayout = m_copySource == &source && m_copyNames.size() == source.fieldCount();
+    for (int i = 0; sameLayout && i < source.fieldCount(); ++i)
+        sameLayout = m_copyNames.at(i) == source.m_schema.field(i).name;
     if (!sameLayout) {
         m_copySource = &source;
         m_copyNames.clear();
         m_copyMap.clear();
-        for (const FieldDef &f : std::as_const(source.m_fields)) {
+        for (const FieldDef &f : source.m_schema.fields()) {
             m_copyNames << f.name;
             m_copyMap << findField(f.name).index();
         }
@@ -1655,7 +948,7 @@ void Table::copyFieldsFrom(Table &source)
             continue;
         Field target(this, m_copyMap.at(i));
         const QString &v = source.m_values.at(i);
-        if (target.type() == FieldType::Date || source.m_fields.at(i).type == FieldType::Date)
+        if (target.type() == FieldType::Date || source.m_schema.field(i).type == FieldType::Date)
             target.setAsString(v.isNull() ? QString() : v);
         else
             target.setAsString(v);
@@ -1669,55 +962,46 @@ bool Table::findKey(const QStringList &values)
     flushDeferred();
     // A merge looks up every contact of another log: the statement is made once and kept
     // until the filters change. Fewer values than key fields look up by the first ones.
-    if (m_findKey && m_findKeyUsed != std::min(values.size(), m_findKeyFields.size())) {
-        sqlite3_finalize(m_findKey);
-        m_findKey = nullptr;
-    }
+    if (m_findKey && m_findKeyUsed != std::min(values.size(), m_findKeyFields.size()))
+        m_findKey.finalize();
     if (!m_findKey) {
-        const IndexDef *primary = nullptr;
-        for (const IndexDef &d : m_indexes)
-            if (d.primary)
-                primary = &d;
+        const IndexDef *primary = m_schema.primaryKey();
         if (!primary)
             fail(QStringLiteral("Table has no primary key"));
         QStringList terms;
         QVector<int> keyFields;
         for (const QString &name : primary->fields) {
-            const int i = m_fieldIndex.value(name.toLower(), -1);
+            const int i = m_schema.indexOf(name);
             if (i < 0)
                 fail(QStringLiteral("Key field '%1' is not a field of the table").arg(name));
             if (keyFields.size() < values.size())
-                terms << quoted(m_storedColumns.at(i)) + QLatin1String(" IS ?");
+                terms << m_schema.column(i) + QLatin1String(" IS ?");
             keyFields << i;
         }
-        for (const auto &term : m_filterTerms)
-            terms << quoted(m_storedColumns.at(term.first)) + QLatin1String(" IS ?");
-        if (m_containsField >= 0 && !m_containsText.isEmpty())
-            terms << containsSql(quoted(m_storedColumns.at(m_containsField)), m_containsCase);
-        m_findKey = prepare(QStringLiteral("SELECT rowid FROM ") + quoted(m_storedName) + QLatin1String(" WHERE ")
-                            + terms.join(QLatin1String(" AND ")) + QLatin1String(" LIMIT 1"));
+        QVector<QString> filterBinds;
+        m_filter.conditions(m_schema, terms, filterBinds);
+        m_findKey = m_db.prepare(QStringLiteral("SELECT rowid FROM ") + m_schema.table() + QLatin1String(" WHERE ")
+                                 + terms.join(QLatin1String(" AND ")) + QLatin1String(" LIMIT 1"));
         m_findKeyFields = keyFields;
         m_findKeyUsed = std::min(values.size(), keyFields.size());
+        m_findKeyFilterBinds = filterBinds;
     }
-    sqlite3_stmt *stmt = m_findKey;
-    sqlite3_reset(stmt);
+    m_findKey.reset();
     int b = 1;
     for (qsizetype k = 0; k < m_findKeyUsed; ++k) {
         const int i = m_findKeyFields.at(k);
         QString v = values[k];
-        if (m_fields.at(i).type == FieldType::Date && v.trimmed().isEmpty())
+        if (m_schema.isDate(i) && v.trimmed().isEmpty())
             v = QString();
-        else if (m_fields.at(i).type != FieldType::Date)
-            v = cutToWidth(v, m_fields.at(i).width);
-        bindText(stmt, b++, v);
+        else if (!m_schema.isDate(i))
+            v = cutToWidth(v, m_schema.field(i).width);
+        m_findKey.bindText(b++, v);
     }
-    for (const auto &term : m_filterTerms)
-        bindText(stmt, b++, m_fields.at(term.first).type == FieldType::Date && term.second.isEmpty() ? QString() : term.second);
-    if (m_containsField >= 0 && !m_containsText.isEmpty())
-        bindText(stmt, b++, containsArgument(m_containsText, m_containsCase));
-    const int rc = sqlite3_step(stmt);
-    const qint64 id = rc == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
-    sqlite3_reset(stmt);
+    for (const QString &v : std::as_const(m_findKeyFilterBinds))
+        m_findKey.bindText(b++, v);
+    const int rc = m_findKey.step();
+    const qint64 id = rc == SQLITE_ROW ? m_findKey.columnInt64(0) : -1;
+    m_findKey.reset();
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         fail(QString(), rc);
     if (id < 0)
@@ -1726,13 +1010,11 @@ bool Table::findKey(const QStringList &values)
     m_currentId = id;
     m_currentResolved = false;
     m_unreadOriginals.clear();
-    if (m_transactionDepth > 0 && m_selectRow) {
+    if (m_transactionDepth > 0 && m_statements.hasFields()) {
         // Inside bulk work a lookup often only asks whether the record is there: its
         // fields are read when first used.
-        m_values = QVector<QString>(m_fields.size());
-        if (m_noFields.size() != m_fields.size())
-            m_noFields = QVector<bool>(m_fields.size(), false);
-        m_loadedFields = m_noFields;
+        m_values = QVector<QString>(fieldCount());
+        m_loadedFields = m_ahead.noFields(fieldCount());
         m_partial = true;
     } else {
         m_partial = false;
@@ -1747,32 +1029,16 @@ bool Table::findKey(const QStringList &values)
 
 void Table::setFilter(const QString &expression)
 {
-    std::vector<std::pair<int, QString>> terms;
-    const QString expr = expression.trimmed();
-    if (!expr.isEmpty()) {
-        static const QRegularExpression term(QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*=\\s*'((?:[^']|'')*)'\\s*(?:(?i:and)\\s+|$)"));
-        qsizetype pos = 0;
-        while (pos < expr.size()) {
-            const auto m = term.match(expr.mid(pos));
-            if (!m.hasMatch())
-                throw StoreError(QStringLiteral("Invalid filter expression: %1").arg(expression));
-            const QString name = m.captured(1);
-            QString text = m.captured(2);
-            text.replace(QLatin1String("''"), QLatin1String("'"));
-            if (isOpen()) {
-                const int i = m_fieldIndex.value(name.toLower(), -1);
-                if (i < 0)
-                    throw StoreError(QStringLiteral("Field '%1' not found.\nTable: %2").arg(name, QDir::toNativeSeparators(m_path)));
-                terms.emplace_back(i, text);
-            }
-            pos += m.capturedLength(0);
-        }
-    }
-    // A pending change is stored under the filter it was made under.
-    if (isOpen())
+    TableFilter filter = m_filter;
+    filter.setExpression(expression.trimmed(), TableFilter::parse(expression));
+    if (isOpen()) {
+        const QString missing = filter.resolve(m_schema);
+        if (!missing.isEmpty())
+            fail(QStringLiteral("Field '%1' not found").arg(missing));
+        // A pending change is stored under the filter it was made under.
         checkBrowseMode();
-    m_filterText = expr;
-    m_filterTerms = std::move(terms);
+    }
+    m_filter = std::move(filter);
     if (isOpen())
         restartWalk();
 }
@@ -1780,8 +1046,7 @@ void Table::setFilter(const QString &expression)
 // The row set changed: the walk is read again and starts at its first record.
 void Table::restartWalk()
 {
-    sqlite3_finalize(m_findKey); // the lookup holds the filters
-    m_findKey = nullptr;
+    m_findKey.finalize(); // the lookup holds the filters
     m_rowsStale = true;
     m_currentId = -1;
     m_currentResolved = false;
@@ -1791,70 +1056,27 @@ void Table::restartWalk()
 
 void Table::setContainsFilter(const QString &field, const QString &text, Qt::CaseSensitivity cs)
 {
-    if (field.compare(m_containsFieldName, Qt::CaseInsensitive) == 0 && text == m_containsText && cs == m_containsCase)
+    if (m_filter.sameContains(field, text, cs))
         return;
     if (isOpen()) {
-        if (!text.isEmpty() && m_fieldIndex.value(field.toLower(), -1) < 0)
-            throw StoreError(QStringLiteral("Field '%1' not found.\nTable: %2").arg(field, QDir::toNativeSeparators(m_path)));
+        if (!text.isEmpty() && m_schema.indexOf(field) < 0)
+            fail(QStringLiteral("Field '%1' not found").arg(field));
         checkBrowseMode();
     }
-    m_containsFieldName = field;
-    m_containsText = text;
-    m_containsCase = cs;
+    m_filter.setContains(field, text, cs);
     if (!isOpen())
         return;
-    m_containsField = m_fieldIndex.value(field.toLower(), -1);
+    m_filter.resolve(m_schema);
     restartWalk();
 }
 
-// Fields not held (of a record read in part) are unchanged since the record passed.
-bool Table::passesFilter(const QVector<QString> &values, const QVector<bool> *held) const
-{
-    for (const auto &term : m_filterTerms) {
-        if (held && !held->at(term.first))
-            continue;
-        const QString &v = values.at(term.first);
-        if (m_fields.at(term.first).type == FieldType::Date && term.second.isEmpty()) {
-            if (!v.isNull())
-                return false;
-        } else if (v.isNull() || v != term.second) {
-            return false;
-        }
-    }
-    if (m_containsField >= 0 && !m_containsText.isEmpty() && (!held || held->at(m_containsField)))
-        return textContains(values.at(m_containsField), m_containsText, m_containsCase);
-    return true;
-}
-
 // ---- Table: order ----
-
-bool Table::orderValuesEqual(const QVector<QString> &a, const QVector<QString> &b) const
-{
-    for (int i : m_orderFields)
-        if (a.at(i) != b.at(i) || a.at(i).isNull() != b.at(i).isNull())
-            return false;
-    return true;
-}
-
-int Table::compareOrder(const QVector<QString> &a, qint64 rowA, const QVector<QString> &b, qint64 rowB) const
-{
-    for (int i : m_orderFields) {
-        const QString &x = a.at(i);
-        const QString &y = b.at(i);
-        if (x.isNull() != y.isNull())
-            return x.isNull() ? -1 : 1; // blanks sort first, as the store sorts NULL
-        const int c = QString::compare(x.toUtf8(), y.toUtf8()); // the store compares bytes
-        if (c != 0)
-            return c < 0 ? -1 : 1;
-    }
-    return rowA < rowB ? -1 : (rowA > rowB ? 1 : 0);
-}
 
 // The row a record with these values would take in the walk: the count of rows sorting
 // before it.
 int Table::orderedPosition(const QVector<QString> &values, qint64 rowid) const
 {
-    const RowIds &ids = *m_rows;
+    const TableRowIds &ids = m_rows;
     int lo = 0;
     int hi = int(ids.size());
     QVector<QString> probe;
@@ -1862,7 +1084,7 @@ int Table::orderedPosition(const QVector<QString> &values, qint64 rowid) const
         const int mid = lo + (hi - lo) / 2;
         const qint64 id = ids.at(size_t(mid));
         loadValues(id, probe);
-        if (compareOrder(probe, id, values, rowid) < 0)
+        if (m_order.compare(probe, id, values, rowid) < 0)
             lo = mid + 1;
         else
             hi = mid;
@@ -1874,12 +1096,12 @@ int Table::orderedPosition(const QVector<QString> &values, qint64 rowid) const
 
 Table::Bookmark Table::bookmark() const
 {
-    return m_db ? m_currentId : NoBookmark;
+    return isOpen() ? m_currentId : NoBookmark;
 }
 
 bool Table::bookmarkValid(Bookmark bookmark) const
 {
-    return m_db && bookmark >= 0 && rowIds().indexOf(bookmark) >= 0;
+    return isOpen() && bookmark >= 0 && rowIds().indexOf(bookmark) >= 0;
 }
 
 bool Table::gotoBookmark(Bookmark bookmark)
@@ -1897,7 +1119,7 @@ bool Table::gotoBookmark(Bookmark bookmark)
 QVector<QString> Table::readRow(int row) const
 {
     QVector<QString> values;
-    const RowIds &ids = rowIds();
+    const TableRowIds &ids = rowIds();
     if (row < 0 || size_t(row) >= ids.size())
         return values;
     loadValues(ids.at(size_t(row)), values);
@@ -1911,24 +1133,25 @@ void Table::readWalk(const QVector<int> &fields, const std::function<void(const 
     flushDeferred();
     QStringList cols;
     for (int f : fields)
-        cols << quoted(m_storedColumns.at(f));
+        cols << m_schema.column(f);
     if (cols.isEmpty())
         cols << QStringLiteral("rowid");
-    sqlite3_stmt *stmt = prepare(selectWalkSql(cols.join(QLatin1Char(','))));
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> finalizer(stmt, sqlite3_finalize);
-    bindFilter(stmt, 1);
+    QVector<QString> binds;
+    SqliteStatement stmt = m_db.prepare(selectWalkSql(cols.join(QLatin1Char(',')), binds));
+    for (int b = 0; b < binds.size(); ++b)
+        stmt.bindText(b + 1, binds[b]);
     const int n = int(fields.size());
     std::vector<QByteArrayView> values(size_t(n) + 1);
     std::vector<QByteArray> decoded(static_cast<size_t>(n));
     int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    while ((rc = stmt.step()) == SQLITE_ROW) {
         for (int i = 0; i < n; ++i) {
-            if (sqlite3_column_type(stmt, i) == SQLITE_NULL) {
+            if (sqlite3_column_type(stmt.get(), i) == SQLITE_NULL) {
                 values[size_t(i)] = QByteArrayView();
                 continue;
             }
-            const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, i));
-            const int size = sqlite3_column_bytes(stmt, i);
+            const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt.get(), i));
+            const int size = sqlite3_column_bytes(stmt.get(), i);
             QByteArrayView v(size ? data : "", size);
             // Bytes that are no valid UTF-8 read as the field's text would: the same
             // replacement characters.
@@ -1951,13 +1174,13 @@ void Table::readWalk(const QVector<int> &fields, const std::function<void(const 
 
 Table::Bookmark Table::rowBookmark(int row) const
 {
-    const RowIds &ids = rowIds();
+    const TableRowIds &ids = rowIds();
     return row < 0 || size_t(row) >= ids.size() ? NoBookmark : ids.at(size_t(row));
 }
 
 int Table::rowOfBookmark(Bookmark bookmark) const
 {
-    return m_db ? rowIds().indexOf(bookmark) : -1;
+    return isOpen() ? rowIds().indexOf(bookmark) : -1;
 }
 
 void Table::refresh()
@@ -1987,25 +1210,24 @@ sqlite3 *Table::handle() const
 {
     flushDeferred();
     m_ahead.clear();
-    return m_db;
+    return m_db.handle();
 }
 
 void Table::beginTransaction()
 {
     checkOpen("start a transaction");
     if (m_transactionDepth++ == 0) {
-        m_ahead.clear();
-        m_touchedFields = QVector<bool>(m_fields.size(), false);
-        exec(QStringLiteral("BEGIN"));
+        m_ahead.startWalk(fieldCount());
+        m_db.exec(QStringLiteral("BEGIN"));
         // A bulk walk over a big log would otherwise spill and re-read pages all along;
         // the cache goes back to its usual size when the walk ends.
-        exec(QStringLiteral("PRAGMA cache_size=-32768"));
+        m_db.exec(QStringLiteral("PRAGMA cache_size=-32768"));
     }
 }
 
 void Table::commitTransaction()
 {
-    if (!m_db || m_transactionDepth == 0)
+    if (!isOpen() || m_transactionDepth == 0)
         return;
     if (m_transactionDepth > 1) {
         --m_transactionDepth;
@@ -2030,18 +1252,18 @@ void Table::commitTransaction()
     m_ahead.clear();
     try {
         // The store may have ended the transaction itself on a failed write.
-        if (!sqlite3_get_autocommit(m_db))
-            exec(QStringLiteral("COMMIT"));
+        if (!sqlite3_get_autocommit(m_db.handle()))
+            m_db.exec(QStringLiteral("COMMIT"));
     } catch (...) {
         // The store keeps the transaction open when a commit fails: keep counting it,
         // so a later commit can try again and a new walk does not begin inside it.
-        if (!sqlite3_get_autocommit(m_db))
+        if (!sqlite3_get_autocommit(m_db.handle()))
             m_transactionDepth = 1;
         if (writeError)
             std::rethrow_exception(writeError);
         throw;
     }
-    exec(QStringLiteral("PRAGMA cache_size=-2000"));
+    m_db.exec(QStringLiteral("PRAGMA cache_size=-2000"));
     if (writeError)
         std::rethrow_exception(writeError);
 }
@@ -2052,7 +1274,7 @@ void Table::checkpoint()
     flushDeferred();
     int logFrames = 0;
     int done = 0;
-    const int rc = sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &done);
+    const int rc = sqlite3_wal_checkpoint_v2(m_db.handle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &done);
     if (rc != SQLITE_OK)
         fail(QString(), rc);
     if (logFrames > done)
@@ -2061,7 +1283,7 @@ void Table::checkpoint()
 
 void Table::rollbackTransaction()
 {
-    if (!m_db || m_transactionDepth == 0)
+    if (!isOpen() || m_transactionDepth == 0)
         return;
     if (m_transactionDepth > 1) {
         --m_transactionDepth;
@@ -2077,16 +1299,13 @@ void Table::rollbackTransaction()
             setState(State::Browse);
         }
     }
-    m_deferred.clear();
-    m_deferredGroup.clear();
-    m_deferredRow.clear();
-    m_lastDeferred = -1;
+    m_held.clear();
     m_ahead.clear();
     m_partial = false;
     m_unreadOriginals.clear();
-    if (!sqlite3_get_autocommit(m_db))
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_exec(m_db, "PRAGMA cache_size=-2000", nullptr, nullptr, nullptr);
+    if (!sqlite3_get_autocommit(m_db.handle()))
+        sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_exec(m_db.handle(), "PRAGMA cache_size=-2000", nullptr, nullptr, nullptr);
     // The walk starts again from the store's first record: the current one may have been
     // added by the transaction and be gone.
     try {
@@ -2128,7 +1347,7 @@ void Table::enableControls()
     if (--m_disabled == 0) {
         Q_EMIT layoutReset();
         Q_EMIT stateChanged();
-        Q_EMIT currentChanged(m_db ? resolveCurrent() : -1);
+        Q_EMIT currentChanged(isOpen() ? resolveCurrent() : -1);
     }
 }
 
@@ -2143,7 +1362,7 @@ void Table::notifyCurrent()
     // Finding the row costs a search after a re-read; only a listener needs it.
     static const QMetaMethod signal = QMetaMethod::fromSignal(&Table::currentChanged);
     if (!controlsDisabled() && isSignalConnected(signal))
-        Q_EMIT currentChanged(m_db ? resolveCurrent() : -1);
+        Q_EMIT currentChanged(isOpen() ? resolveCurrent() : -1);
 }
 
 void Table::notifyRow(int row)

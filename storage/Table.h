@@ -1,7 +1,15 @@
 #pragma once
 
 #include "storage/FieldDef.h"
+#include "storage/SqliteDb.h"
 #include "storage/StoreError.h"
+#include "storage/TableFilter.h"
+#include "storage/TableHeldPosts.h"
+#include "storage/TableOrder.h"
+#include "storage/TableReadAhead.h"
+#include "storage/TableRowIds.h"
+#include "storage/TableSchema.h"
+#include "storage/TableStatements.h"
 
 #include <QDate>
 #include <QHash>
@@ -14,7 +22,6 @@
 
 class Table;
 struct sqlite3;
-struct sqlite3_stmt;
 
 // A handle on one field of a table's current record. Cheap to copy; valid while the
 // table stays open with the same layout.
@@ -70,13 +77,13 @@ public:
     // Declared field objects: when set, the table shows exactly these fields with these
     // widths, and opening fails unless the stored table has each with the same type.
     void setFieldDefs(const FieldDefs &defs) { m_declared = defs; }
-    const FieldDefs &fieldDefs() const { return m_fields; }
-    int fieldCount() const { return int(m_fields.size()); }
+    const FieldDefs &fieldDefs() const { return m_schema.fields(); }
+    int fieldCount() const { return m_schema.fieldCount(); }
 
     void open();
     void openExclusive();
     void close();
-    bool isOpen() const { return m_db != nullptr; }
+    bool isOpen() const { return m_db.isOpen(); }
     bool isExclusive() const { return m_exclusive; }
 
     // Creates (replacing) the stored table; the table must be closed.
@@ -129,12 +136,12 @@ public:
 
     // Filter expression: terms "field = 'text'" joined by "and"; empty for none.
     void setFilter(const QString &expression);
-    QString filter() const { return m_filterText; }
+    QString filter() const { return m_filter.expression(); }
     // Record filter: only records whose field contains the text; empty text for none.
     // Without regard to case compares ASCII letters in capitals.
     void setContainsFilter(const QString &field, const QString &text,
                            Qt::CaseSensitivity cs = Qt::CaseSensitive);
-    QString containsText() const { return m_containsText; }
+    QString containsText() const { return m_filter.containsText(); }
 
     Bookmark bookmark() const;
     bool gotoBookmark(Bookmark bookmark);
@@ -181,100 +188,58 @@ Q_SIGNALS:
 
 private:
     friend class Field;
-    class RowIds;
 
     void openFile(bool exclusive);
-    void openConnection(bool exclusive, bool ownIndex);
-    bool isDiskFull(int code, const QString &file) const;
+    void openConnection(const QString &path, bool exclusive, bool ownIndex);
     void checkOpen(const char *what) const;
     void checkBrowseMode();
     void restartWalk();
     void readLayout();
     void applyOrder();
     void loadRowIds() const;
-    const RowIds &rowIds() const;
+    const TableRowIds &rowIds() const;
     int resolveCurrent() const;
     void loadValues(qint64 rowid, QVector<QString> &values) const;
     const QString &value(int index) const;
     void completeCurrent(int touched = -1) const;
-    QVector<bool> walkFields() const;
     bool deferrable(const QVector<int> &changed) const;
-    void defer(const QVector<int> &changed);
-    void applyDeferred(qint64 rowid, QVector<QString> &values) const;
     void flushDeferred() const;
-    void runWrite(sqlite3_stmt *stmt, const QVector<QString> &values, qint64 rowid = -1,
-                  const QByteArray &ids = QByteArray()) const;
     void moveTo(int row, bool walking = false);
-    void readAhead(int row) const;
-    bool passesFilter(const QVector<QString> &values, const QVector<bool> *held = nullptr) const;
     int orderedPosition(const QVector<QString> &values, qint64 rowid) const;
-    int compareOrder(const QVector<QString> &a, qint64 rowA, const QVector<QString> &b, qint64 rowB) const;
-    bool orderValuesEqual(const QVector<QString> &a, const QVector<QString> &b) const;
-    QString selectIdsSql() const;
-    QString selectWalkSql(const QString &columns) const;
-    void bindFilter(sqlite3_stmt *stmt, int first) const;
+    QString selectWalkSql(const QString &columns, QVector<QString> &binds) const;
     void notifyReset();
     void notifyCurrent();
     void notifyRow(int row);
     void setState(State state);
-    sqlite3_stmt *prepare(const QString &sql) const;
-    sqlite3_stmt *updateStatement(const QVector<int> &changed, bool block = false) const;
-    void exec(const QString &sql) const;
     [[noreturn]] void fail(const QString &what, int rc = 0) const;
-    void finalizeStatements();
+    void dropStatements();
     void setValue(int index, const QString &value);
     QString resolvedPath() const;
 
     QString m_tableName;
     QString m_folder;
     FieldDefs m_declared;
-    FieldDefs m_fields;           // fields seen: the declared ones, or the stored layout
-    QStringList m_storedColumns;  // stored column name of each seen field
-    QHash<QString, int> m_fieldIndex; // lower-case name -> seen field
-    QString m_storedName;
-    QString m_path;               // file of the open table
-    IndexDefs m_indexes;          // stored indexes of the open table
     QString m_indexName;
-    QVector<int> m_orderFields;   // seen-field indexes of the current order
 
-    sqlite3 *m_db = nullptr;
+    SqliteDb m_db;                 // open while the table is
+    TableSchema m_schema;          // of the open table
+    TableOrder m_order;            // the walk's, by the current index
+    TableFilter m_filter;
+    mutable TableStatements m_statements;
+    mutable TableReadAhead m_ahead;
+    mutable TableHeldPosts m_held; // posts of a transaction waiting for a block write
     bool m_exclusive = false;
-    mutable bool m_diskFull = false; // the last store error was a full disk
     int m_transactionDepth = 0;
-    mutable sqlite3_stmt *m_selectRow = nullptr;
-    mutable QHash<QByteArray, sqlite3_stmt *> m_updates; // by the changed fields' indexes
-    static constexpr int ReadAheadRows = 64;
-    mutable sqlite3_stmt *m_selectBlock = nullptr;
-    mutable QVector<bool> m_blockFields;  // the fields m_selectBlock reads, and so the records in m_ahead hold
-    mutable QHash<qint64, QVector<QString>> m_ahead; // records read ahead of a walk, by rowid
-    mutable QVector<bool> m_touchedFields; // fields the walk of this transaction used
-    QVector<bool> m_noFields;             // shared by the records a walk reads nothing of
 
-    // Posts inside a transaction that change no key field are written in blocks: one
-    // UPDATE for all records given the same values, in the store's order.
-    struct DeferredPost
-    {
-        QVector<int> fields;
-        QVector<QString> values;
-        std::vector<qint64> ids;
-    };
-    static constexpr int MaxDeferredRows = 65536;
-    static constexpr int MaxDeferredGroups = 64;
-    mutable std::vector<DeferredPost> m_deferred;
-    mutable QHash<QString, int> m_deferredGroup; // changes -> m_deferred
-    mutable int m_lastDeferred = -1;
-    mutable QHash<qint64, int> m_deferredRow;    // rowid -> m_deferred
-    QVector<bool> m_keyFields;                   // fields of the primary key
-    mutable sqlite3_stmt *m_insert = nullptr;
-    mutable sqlite3_stmt *m_delete = nullptr;
-    sqlite3_stmt *m_findKey = nullptr;
-    QVector<int> m_findKeyFields; // the primary key's fields
-    qsizetype m_findKeyUsed = 0;  // how many of them m_findKey compares
-    const Table *m_copySource = nullptr; // copyFieldsFrom: the source's field names and
+    SqliteStatement m_findKey;            // kept while the filters stay
+    QVector<int> m_findKeyFields;         // the primary key's fields
+    qsizetype m_findKeyUsed = 0;          // how many of them m_findKey compares
+    QVector<QString> m_findKeyFilterBinds; // the filters' values m_findKey binds after them
+    const Table *m_copySource = nullptr;  // copyFieldsFrom: the source's field names and
     QStringList m_copyNames;              // the index of the same-named field here
     QVector<int> m_copyMap;
 
-    std::unique_ptr<RowIds> m_rows;
+    mutable TableRowIds m_rows;
     mutable bool m_rowsStale = true;
     mutable int m_current = -1;           // row of m_currentId in the walk, when resolved
     mutable bool m_currentResolved = false;
@@ -292,13 +257,6 @@ private:
     mutable QVector<int> m_unreadOriginals; // fields written without being read: stored as changed
     mutable QVector<QString> m_valuesBeforeInsert; // the current record while a new one is pending
     mutable bool m_beforeInsertPartial = false;    // ... read only in part: read when needed
-
-    QString m_filterText;
-    std::vector<std::pair<int, QString>> m_filterTerms; // seen field, text
-    int m_containsField = -1;
-    QString m_containsFieldName;
-    QString m_containsText;
-    Qt::CaseSensitivity m_containsCase = Qt::CaseSensitive;
 
     int m_disabled = 0;
 };

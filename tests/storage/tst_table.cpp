@@ -72,6 +72,7 @@ private Q_SLOTS:
     void transactionKeepsWhatWasChangedBeforeAnError();
     void copyFieldsByName();
     void addIndexAndChooseOrder();
+    void reopenWithFewerFieldsKeepsFilter();
 };
 
 void TestTable::openRefusesWhatIsNotALog_data()
@@ -679,6 +680,49 @@ void TestTable::addIndexAndChooseOrder()
     QCOMPARE(t.text(QStringLiteral("Qso_date")), QStringLiteral("2020-01-01"));
     QVERIFY_THROWS_EXCEPTION(StoreError, t.setIndexName(QStringLiteral("nope")));
     QCOMPARE(t.indexName(), QStringLiteral("DateTime"));
+}
+
+// A table reopened with fewer declared fields must not use the order of its last opening,
+// which may name a field it no longer shows, before it has chosen its order again.
+void TestTable::reopenWithFewerFieldsKeepsFilter()
+{
+    TestFolder folder;
+    folder.createLog(QStringLiteral("log"), {qso(QStringLiteral("K1ABC"), QStringLiteral("2021-01-01"), QStringLiteral("2")),
+                                             qso(QStringLiteral("A1A"), QStringLiteral("2022-01-01"), QStringLiteral("1")),
+                                             qso(QStringLiteral("K1ABC"), QStringLiteral("2020-01-01"), QStringLiteral("1"))});
+    Table t;
+    t.setDatabaseName(folder.path());
+    t.setTableName(QStringLiteral("log"));
+    t.setFieldDefs(Layouts::contactFieldObjects());
+    t.addIndex(QStringLiteral("location"), {QStringLiteral("Location")});
+    t.setIndexName(QStringLiteral("location"));
+    t.setFilter(QStringLiteral("Call = 'K1ABC'"));
+    t.open();
+    QCOMPARE(t.recordCount(), 2);
+    t.close();
+    QCOMPARE(t.indexFieldNames(), QStringList()); // a closed table shows no fields
+
+    t.setFieldDefs({{QStringLiteral("Call"), FieldType::Text, 12}, {QStringLiteral("Qso_date"), FieldType::Date, 0},
+                    {QStringLiteral("Time_on"), FieldType::Text, 8}});
+    t.setIndexName(QString());
+    t.open();
+    QCOMPARE(t.fieldCount(), 3);
+    QCOMPARE(t.indexFieldNames(), (QStringList{QStringLiteral("Call"), QStringLiteral("Qso_date"), QStringLiteral("Time_on")}));
+    QCOMPARE(walkCalls(t), (QStringList{QStringLiteral("K1ABC 2020-01-01 1"), QStringLiteral("K1ABC 2021-01-01 2")}));
+    t.close();
+
+    // A filter on a field the layout lacks refuses the opening.
+    t.setFilter(QStringLiteral("Band = '20M'"));
+    try {
+        t.open();
+        QFAIL("opened with a filter on a field it does not show");
+    } catch (const StoreError &e) {
+        QVERIFY2(e.message().startsWith(QStringLiteral("Field 'Band' not found.\nTable: ")), qPrintable(e.message()));
+    }
+    QVERIFY(!t.isOpen());
+    t.setFilter(QString());
+    t.open();
+    QCOMPARE(t.recordCount(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestTable)
