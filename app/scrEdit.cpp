@@ -2,7 +2,7 @@
 
 #include "app/FocusColouring.h"
 #include "app/Prompts.h"
-#include "callsign/scrGetQRZ.h"
+#include "callsign/ui/scrGetQRZ.h"
 #include "widgets/DBComboBox.h"
 #include "widgets/DBDateEdit.h"
 #include "widgets/DBEdit.h"

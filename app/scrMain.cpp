@@ -2,7 +2,7 @@
 
 #include "adif/scrADIFExport.h"
 #include "adif/scrLoadADIF.h"
-#include "adif/scrMergeContacts.h"
+#include "adif/ui/scrMergeContacts.h"
 #include "app/LogOpening.h"
 #include "app/Prompts.h"
 #include "app/scrAbout.h"
@@ -12,7 +12,8 @@
 #include "app/scrRecordDelete.h"
 #include "app/scrTextEdit.h"
 #include "callsign/CallParser.h"
-#include "callsign/scrGetQRZ.h"
+#include "callsign/CountryUpdate.h"
+#include "callsign/ui/scrGetQRZ.h"
 #include "qsl/QslColours.h"
 #include "qsl/QslMarking.h"
 #include "qsl/ui/scrCreateOutput.h"
@@ -467,6 +468,9 @@ void TfmMain::ModeTable1Click()
 
 void TfmMain::UpdateCountry1Click()
 {
+    if (!tbContacts.isOpen())
+        return;
+    CountryUpdate(*callParser).run(tbContacts);
 }
 
 void TfmMain::Fixer1Click() { QslMarking::fixer(tbContacts); }

@@ -1,5 +1,0 @@
-#include "adif/scrMergeContacts.h"
-
-TfmMergeContacts::TfmMergeContacts(TfmMain &main) : TfmForm(main, QStringLiteral("Merge Contacts"))
-{
-}

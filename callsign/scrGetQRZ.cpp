@@ -1,5 +1,0 @@
-#include "callsign/scrGetQRZ.h"
-
-TfmGetQRZ::TfmGetQRZ(TfmMain &main) : TfmForm(main, QStringLiteral("Search QRZ"))
-{
-}
