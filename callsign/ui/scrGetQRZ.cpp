@@ -87,6 +87,7 @@ void TfmGetQRZ::showEvent(QShowEvent *event)
 {
     TfmForm::showEvent(event);
     // Each showing looks the current contact up, once the window has painted.
+    lbStatus->clear();
     Table &contacts = fmMain().tbContacts;
     Edit1->setText(contacts.isOpen() && contacts.recNo() > 0 ? contacts.text(QStringLiteral("Call")) : QString());
     QTimer::singleShot(0, this, [this] {
