@@ -12,6 +12,7 @@
 #include "app/scrRecordDelete.h"
 #include "app/scrTextEdit.h"
 #include "callsign/CallParser.h"
+#include "callsign/CountryUpdate.h"
 #include "callsign/ui/scrGetQRZ.h"
 #include "qsl/QslColours.h"
 #include "qsl/QslMarking.h"
@@ -435,6 +436,9 @@ void TfmMain::ModeTable1Click()
 
 void TfmMain::UpdateCountry1Click()
 {
+    if (!tbContacts.isOpen())
+        return;
+    CountryUpdate(*callParser).run(tbContacts);
 }
 
 void TfmMain::Fixer1Click() { QslMarking::fixer(tbContacts); }

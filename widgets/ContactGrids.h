@@ -9,5 +9,7 @@ namespace ContactGrids {
 GridColumns mainListColumns();
 // The Select Contacts for Print list: Call to RST Sent.
 GridColumns selectListColumns();
+// The Merge Contacts list of the target log: Date to QSL Sent.
+GridColumns mergeListColumns();
 
 } // namespace ContactGrids
