@@ -1,6 +1,6 @@
 #include "callsign/QrzClient.h"
 
-#include "storage/ProfileFile.h"
+#include "storage/ProgramSettings.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -104,12 +104,12 @@ QStringList QrzStation::addressLines() const
 QrzClient::QrzClient(const QString &programFolder)
     : m_folder(programFolder)
 {
-    const ProfileFile ini(programFolder + QStringLiteral("Kestrilo.ini"));
-    m_endpoint = ini.readString(QStringLiteral("QRZ"), QStringLiteral("Endpoint"), QLatin1String(DefaultEndpoint));
+    const ProgramSettings ini{ProgramFolder(programFolder)};
+    m_endpoint = ini.qrzEndpoint();
     if (m_endpoint.isEmpty())
         m_endpoint = QLatin1String(DefaultEndpoint);
     bool ok = false;
-    const int seconds = ini.readString(QStringLiteral("QRZ"), QStringLiteral("Timeout")).toInt(&ok);
+    const int seconds = ini.qrzTimeout().toInt(&ok);
     m_timeoutMs = (ok && seconds > 0 && seconds <= 600 ? seconds : DefaultTimeoutSeconds) * 1000;
 }
 

@@ -4,7 +4,7 @@
 #include "callsign/QrzClient.h"
 #include "callsign/QrzSave.h"
 #include "storage/Layouts.h"
-#include "storage/ProfileFile.h"
+#include "storage/ProgramSettings.h"
 #include "storage/Table.h"
 #include "storage/TableNames.h"
 
@@ -33,10 +33,9 @@ int cmdLookup(CliContext &ctx)
         contacts.last();
     }
 
-    const ProfileFile ini(ctx.folder + QStringLiteral("Kestrilo.ini"));
+    const ProgramSettings::Qrz credentials = ProgramSettings(ctx.programFolder()).qrz();
     QrzClient client(ctx.folder);
-    client.setCredentials(ini.readString(QStringLiteral("QRZ"), QStringLiteral("UserID")),
-                          ini.readString(QStringLiteral("QRZ"), QStringLiteral("Password")));
+    client.setCredentials(credentials.userId, credentials.password);
     const QrzResult result = client.lookup(call);
     if (!result.found)
         throw KestriloError(result.error);

@@ -6,6 +6,8 @@ const QString activeLogKey = QStringLiteral("Active Log");
 const QString qrz = QStringLiteral("QRZ");
 const QString userIdKey = QStringLiteral("UserID");
 const QString passwordKey = QStringLiteral("Password");
+const QString endpointKey = QStringLiteral("Endpoint");
+const QString timeoutKey = QStringLiteral("Timeout");
 const QString lookFeel = QStringLiteral("LookFeel");
 const QString normalKey = QStringLiteral("NormalColor");
 const QString normalFontKey = QStringLiteral("NormalFontColor");
@@ -27,6 +29,10 @@ ProgramSettings::Qrz ProgramSettings::qrz() const
 {
     return {m_file.readString(::qrz, userIdKey), m_file.readString(::qrz, passwordKey)};
 }
+
+QString ProgramSettings::qrzEndpoint() const { return m_file.readString(::qrz, endpointKey); }
+
+QString ProgramSettings::qrzTimeout() const { return m_file.readString(::qrz, timeoutKey); }
 
 void ProgramSettings::setQrz(const Qrz &values) const
 {

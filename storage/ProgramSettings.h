@@ -24,6 +24,10 @@ public:
     };
     Qrz qrz() const;
     void setQrz(const Qrz &qrz) const;
+    // Installation values of the callbook service, set by hand: the endpoint URL up to its
+    // query, and the request timeout in seconds; empty when not set.
+    QString qrzEndpoint() const;
+    QString qrzTimeout() const;
 
     // The field colours of section "LookFeel", as colour text.
     struct Colours
