@@ -147,8 +147,8 @@ QVector<ReportTemplate> all()
     from.shrinkToFit = true;
     multi.items << from;
     multi.items << table(4.5, 15, 4.6, 8, 7.5,
-                         {{"Date", "${Date}", 21}, {"UTC", "${Time}", 13}, {"Band", "${Band}", 14},
-                          {"MHz", "${Freq}", 15}, {"Mode", "${Mode}", 13}, {"RST rcvd", "${RST}", 14}});
+                         {{"Date", "${Date}", 20}, {"UTC", "${Time}", 12}, {"Band", "${Band}", 14},
+                          {"MHz", "${Freq}", 15}, {"Mode", "${Mode}", 13}, {"RST rcvd", "${RST}", 17}});
     multi.items << text(4.5, 58.5, 60, 5, QStringLiteral("${Options.Name}"), 7);
     multi.items << text(64.5, 58, 30, 5, QStringLiteral("PSE/TNX QSL"), 8, true, Align::Right);
     out << multi;
