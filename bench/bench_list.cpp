@@ -1,6 +1,7 @@
 // The main list and the marking walks on a 200,000-contact log, each against plain SQLite
 // doing the same work in the same run.
 
+#include "bench/BenchSupport.h"
 #include "qsl/QslMarking.h"
 #include "storage/Layouts.h"
 #include "storage/Table.h"
@@ -24,31 +25,6 @@ namespace {
 int contactCount = 200000;
 int runs = 5;
 constexpr int visibleRows = 30;
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-double timeMs(const std::function<void()> &work)
-{
-    QElapsedTimer t;
-    t.start();
-    work();
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-void execSql(sqlite3 *db, const QByteArray &sql)
-{
-    char *msg = nullptr;
-    if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, &msg) != SQLITE_OK) {
-        std::fprintf(stderr, "SQL failed: %s\n%s\n", msg ? msg : "?", sql.constData());
-        sqlite3_free(msg);
-        std::exit(1);
-    }
-}
 
 void fill(sqlite3 *db, int count)
 {

@@ -2,6 +2,7 @@
 // same work on the same files in the same run.
 
 #include "adif/LogMerge.h"
+#include "bench/BenchSupport.h"
 #include "callsign/CallParser.h"
 #include "callsign/CountryUpdate.h"
 #include "storage/Layouts.h"
@@ -25,31 +26,6 @@ namespace {
 
 int contactCount = 200000;
 int runs = 3;
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-double timeMs(const std::function<void()> &work)
-{
-    QElapsedTimer t;
-    t.start();
-    work();
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-void execSql(sqlite3 *db, const QByteArray &sql)
-{
-    char *msg = nullptr;
-    if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, &msg) != SQLITE_OK) {
-        std::fprintf(stderr, "SQL failed: %s\n%s\n", msg ? msg : "?", sql.constData());
-        sqlite3_free(msg);
-        std::exit(1);
-    }
-}
 
 sqlite3 *openDb(const QString &path)
 {
