@@ -43,49 +43,60 @@ void LogMerge::openSource(Table &source, const QString &fileName)
 
 LogMerge::Result LogMerge::run(Table &source, Table &target)
 {
-    const Field call = source.fieldByName(keyFields[0]);
-    const Field qsoDate = source.fieldByName(keyFields[1]);
-    const Field timeOn = source.fieldByName(keyFields[2]);
+    const int sourceKey[] = {source.fieldByName(keyFields[0]).index(), source.fieldByName(keyFields[1]).index(),
+                             source.fieldByName(keyFields[2]).index()};
     const Field targetDate = target.fieldByName(keyFields[1]);
     Field targetRaw = target.findField(QStringLiteral("QSO_date_Raw"));
+
+    // Fields are matched by name once; a source field the target lacks is not read.
+    QVector<int> read;
+    std::vector<Field> into;
+    for (int i = 0; i < source.fieldCount(); ++i) {
+        const Field f = target.findField(source.fieldDefs().at(i).name);
+        if (f.isValid() || i == sourceKey[0] || i == sourceKey[1] || i == sourceKey[2]) {
+            read << i;
+            into.push_back(f);
+        }
+    }
+    const qsizetype keyAt[] = {read.indexOf(sourceKey[0]), read.indexOf(sourceKey[1]), read.indexOf(sourceKey[2])};
+    const auto text = [](QByteArrayView v) { return v.isNull() ? QString(QLatin1String("")) : QString::fromUtf8(v); };
 
     Result result;
     result.records = source.recordCount();
     ControlsDisabled suspended(target);
-    // The source is only read; its transaction keeps one snapshot and lets it read ahead.
-    BulkTransaction reading(source);
     target.beginTransaction();
     try {
-        source.first();
         int recNo = 0;
-        while (!source.eof()) {
+        // The source is read in one statement, in the order its file holds the contacts:
+        // which contacts are added does not depend on the order they are met in.
+        source.readWalk(read, [&](const QByteArrayView *values) {
             ++recNo;
             if (m_progress)
                 m_progress(recNo, result.records);
-            if (!target.findKey({call.asString(), qsoDate.asString(), timeOn.asString()})) {
-                target.append();
-                target.copyFieldsFrom(source);
-                if (targetRaw.isValid()) {
-                    QString raw = targetDate.asString();
-                    raw.remove(QLatin1Char('-'));
-                    targetRaw.setAsString(raw);
-                }
-                try {
-                    target.post();
-                    ++result.added;
-                } catch (const KeyViolation &) {
-                    // Held by the log but hidden from the lookup by its search.
-                    target.cancel();
-                }
+            if (target.findKey({text(values[keyAt[0]]), text(values[keyAt[1]]), text(values[keyAt[2]])}))
+                return;
+            target.append();
+            for (size_t i = 0; i < into.size(); ++i)
+                if (into[i].isValid())
+                    into[i].setAsString(QString::fromUtf8(values[i]));
+            if (targetRaw.isValid()) {
+                QString raw = targetDate.asString();
+                raw.remove(QLatin1Char('-'));
+                targetRaw.setAsString(raw);
             }
-            source.next();
-        }
+            try {
+                target.post();
+                ++result.added;
+            } catch (const KeyViolation &) {
+                // Held by the log but hidden from the lookup by its search.
+                target.cancel();
+            }
+        }, Table::ReadOrder::StoredOrder);
         target.commitTransaction();
     } catch (...) {
         target.rollbackTransaction();
         throw;
     }
-    reading.commit();
     source.first();
     target.first();
     return result;

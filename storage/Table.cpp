@@ -417,13 +417,15 @@ QStringList Table::indexFieldNames() const
 // ---- Table: the walk ----
 
 // The walk's records in its order, with the filters' values to bind.
-QString Table::selectWalkSql(const QString &columns, QVector<QString> &binds) const
+QString Table::selectWalkSql(const QString &columns, QVector<QString> &binds, bool ordered) const
 {
     QString sql = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + m_schema.table();
     QStringList where;
     m_filter.conditions(m_schema, where, binds);
     if (!where.isEmpty())
         sql += QLatin1String(" WHERE ") + where.join(QLatin1String(" AND "));
+    if (!ordered)
+        return sql;
     QStringList order;
     for (int i : m_order.fields())
         order << m_schema.column(i);
@@ -1126,7 +1128,8 @@ QVector<QString> Table::readRow(int row) const
     return values;
 }
 
-void Table::readWalk(const QVector<int> &fields, const std::function<void(const QByteArrayView *values)> &row)
+void Table::readWalk(const QVector<int> &fields, const std::function<void(const QByteArrayView *values)> &row,
+                     ReadOrder order)
 {
     checkOpen("read the records");
     checkBrowseMode();
@@ -1137,7 +1140,7 @@ void Table::readWalk(const QVector<int> &fields, const std::function<void(const 
     if (cols.isEmpty())
         cols << QStringLiteral("rowid");
     QVector<QString> binds;
-    SqliteStatement stmt = m_db.prepare(selectWalkSql(cols.join(QLatin1Char(',')), binds));
+    SqliteStatement stmt = m_db.prepare(selectWalkSql(cols.join(QLatin1Char(',')), binds, order == ReadOrder::WalkOrder));
     for (int b = 0; b < binds.size(); ++b)
         stmt.bindText(b + 1, binds[b]);
     const int n = int(fields.size());

@@ -161,7 +161,11 @@ public:
     // cursor: row(values) for each, values[i] the stored UTF-8 of fields[i] (a null view
     // for a blank date), valid during the call. A pending record is posted first. For
     // whole-log reads whose output is bytes anyway.
-    void readWalk(const QVector<int> &fields, const std::function<void(const QByteArrayView *values)> &row);
+    // In StoredOrder the records come in the order they lie in the file, which reads
+    // fastest, for work whose result does not depend on the order.
+    enum class ReadOrder { WalkOrder, StoredOrder };
+    void readWalk(const QVector<int> &fields, const std::function<void(const QByteArrayView *values)> &row,
+                  ReadOrder order = ReadOrder::WalkOrder);
 
     // Re-reads the walk from the store, keeping the current record where it still is.
     void refresh();
@@ -206,7 +210,7 @@ private:
     void flushDeferred() const;
     void moveTo(int row, bool walking = false);
     int orderedPosition(const QVector<QString> &values, qint64 rowid) const;
-    QString selectWalkSql(const QString &columns, QVector<QString> &binds) const;
+    QString selectWalkSql(const QString &columns, QVector<QString> &binds, bool ordered = true) const;
     void notifyReset();
     void notifyCurrent();
     void notifyRow(int row);
