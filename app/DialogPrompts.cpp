@@ -1,9 +1,9 @@
 #include "app/DialogPrompts.h"
 
 #include "report/ui/scrPreview.h"
+#include "widgets/FileDialogs.h"
 
 #include <QColorDialog>
-#include <QFileDialog>
 #include <QMessageBox>
 
 namespace {
@@ -40,7 +40,7 @@ bool DialogPrompts::confirm(QWidget *parent, const QString &caption, const QStri
 QString DialogPrompts::openFileName(QWidget *parent, const QString &caption, const QString &folder,
                                     const QString &filter)
 {
-    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+    return chooseFileToOpen(parent, caption, folder, filter);
 }
 
 bool DialogPrompts::chooseColor(QWidget *parent, quint32 &color)

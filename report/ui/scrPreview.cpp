@@ -1,9 +1,9 @@
 #include "report/ui/scrPreview.h"
 
 #include "report/Renderer.h"
+#include "widgets/FileDialogs.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -25,7 +25,7 @@ void showPreview(QWidget *parent, const ReportPreview &preview)
         QAction *save = bar->addAction(QStringLiteral("Save PDF"));
         save->setObjectName(QStringLiteral("actSavePdf"));
         QObject::connect(save, &QAction::triggered, &dialog, [&] {
-            const QString file = QFileDialog::getSaveFileName(&dialog, QStringLiteral("Save PDF"),
+            const QString file = chooseFileToSave(&dialog, QStringLiteral("Save PDF"),
                                                               preview.report.name + QStringLiteral(".pdf"),
                                                               QStringLiteral("PDF files (*.pdf)"));
             if (file.isEmpty())

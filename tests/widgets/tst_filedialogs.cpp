@@ -1,0 +1,104 @@
+#include "widgets/FileDialogs.h"
+
+#include "../common/ContactLogFixture.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace ContactLogFixture;
+
+namespace {
+
+// Whether this process holds a lock of the store's on the file, as the kernel lists it.
+bool holdsLock(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray pid = QByteArray::number(qlonglong(::getpid()));
+    const QByteArray inode = ':' + QByteArray::number(qulonglong(st.st_ino));
+    for (const QByteArray &line : locks.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        // "1: POSIX  ADVISORY  READ 1234 fe:00:5678 128 128"
+        if (f.size() >= 6 && f[1] == "POSIX" && f[4] == pid && f[5].endsWith(inode))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class TestFileDialogs : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void listingTheFolderKeepsTheOpenLogsLocks_data();
+    void listingTheFolderKeepsTheOpenLogsLocks();
+};
+
+void TestFileDialogs::listingTheFolderKeepsTheOpenLogsLocks_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::newRow("open") << false;
+    QTest::newRow("save") << true;
+}
+
+// Another program closing the log takes its journal away when it finds no lock but its own.
+void TestFileDialogs::listingTheFolderKeepsTheOpenLogsLocks()
+{
+    QFETCH(bool, save);
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    auto log = createLog(folder, QStringLiteral("Main"));
+    addContact(*log, {{QStringLiteral("Call"), QStringLiteral("DL1ABC")}, {QStringLiteral("Qso_date"), QStringLiteral("2024-05-01")},
+                      {QStringLiteral("Time_on"), QStringLiteral("12:00")}});
+    const QString db = folder + QStringLiteral("Main.db");
+    QVERIFY(holdsLock(db));
+    QVERIFY(holdsLock(db + QStringLiteral("-shm")));
+
+    int listed = 0;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        // The listing, with every file's type and icon, as the dialog shows them.
+        if (auto *model = dialog->findChild<QFileSystemModel *>()) {
+            const QModelIndex parent = model->index(model->rootPath());
+            if (model->canFetchMore(parent))
+                model->fetchMore(parent);
+            // Open lists the log; Save, filtering on PDF files, lists nothing but still looks.
+            (void)QTest::qWaitFor([&] { return model->rowCount(parent) >= (save ? 0 : 1); }, 5000);
+            QTest::qWait(300);
+            for (int r = 0; r < model->rowCount(parent); ++r) {
+                (void)model->data(model->index(r, 0, parent), Qt::DecorationRole);
+                (void)model->data(model->index(r, 2, parent), Qt::DisplayRole);
+                ++listed;
+            }
+            QTest::qWait(200);
+        }
+        dialog->reject();
+    });
+    const QString chosen = save ? chooseFileToSave(nullptr, QStringLiteral("Save PDF"), folder + QStringLiteral("x.pdf"),
+                                                   QStringLiteral("PDF files (*.pdf)"))
+                                : chooseFileToOpen(nullptr, QStringLiteral("Open"), folder,
+                                                   QStringLiteral("Logbook Files (*.db)"));
+    QVERIFY(chosen.isEmpty());
+    QCOMPARE(listed, save ? 0 : 1);
+    QVERIFY2(holdsLock(db), "the log's file lock was dropped");
+    QVERIFY2(holdsLock(db + QStringLiteral("-shm")), "the log's shared-memory lock was dropped");
+}
+
+QTEST_MAIN(TestFileDialogs)
+#include "tst_filedialogs.moc"
