@@ -1,5 +1,6 @@
 #include "adif/AdifExport.h"
 
+#include "storage/SqliteDb.h"
 #include "storage/StoreError.h"
 
 #include <QDir>
@@ -180,6 +181,11 @@ void AdifExport::writeOut(const char *data, qsizetype size)
         // A device or a pipe (/dev/stdout, a FIFO) is written into; replacing it by a
         // regular file would take it away from whoever reads it.
         m_direct = isStream(m_outputFileName);
+        if (!m_direct && SqliteDb::isStoreFile(m_outputFileName)) {
+            m_error = QStringLiteral("%1 is a log or table of Kestrilo: the export does not write over it.")
+                          .arg(QDir::toNativeSeparators(m_outputFileName));
+            return;
+        }
         if (m_direct)
             m_file = std::make_unique<QFile>(m_outputFileName);
         else

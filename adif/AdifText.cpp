@@ -1,5 +1,6 @@
 #include "adif/AdifText.h"
 
+#include "storage/SqliteDb.h"
 #include "storage/StoreError.h"
 
 #include <QDir>
@@ -82,6 +83,8 @@ QByteArray readFile(const QString &path)
         : nullptr;
     if (kind)
         throw FileError(QStringLiteral("%1 is %2, not an ADIF file.").arg(shown, QLatin1String(kind)));
+    if (SqliteDb::isStoreFile(path))
+        throw FileError(QStringLiteral("%1 is a log or table of Kestrilo, not an ADIF file.").arg(shown));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw FileError(QStringLiteral("Cannot open the file %1: %2").arg(shown, file.errorString()));

@@ -6,15 +6,42 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 
 #include <sqlite3.h>
 
 #include <cerrno>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 namespace {
+
+using FileId = QPair<quint64, quint64>;
+
+// The store files open in this process, with how many connections each. The locks that
+// guard them belong to the process, so this is a fact of the process, not of a connection.
+QMutex openFilesMutex;
+QHash<FileId, int> openFiles;
+
+FileId fileIdOf(const QString &path)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+bool openHere(const QString &path)
+{
+    const FileId id = fileIdOf(path);
+    if (id == FileId())
+        return false;
+    const QMutexLocker lock(&openFilesMutex);
+    return openFiles.contains(id);
+}
 
 bool isDiskFull(sqlite3 *db, int code, const QString &file)
 {
@@ -86,6 +113,11 @@ void SqliteDb::open(const QString &path, int flags)
         close();
         throw StoreError(storeErrorMessage(text, path));
     }
+    m_fileId = fileIdOf(path);
+    if (m_fileId != FileId()) {
+        const QMutexLocker lock(&openFilesMutex);
+        ++openFiles[m_fileId];
+    }
 }
 
 void SqliteDb::close()
@@ -93,6 +125,26 @@ void SqliteDb::close()
     sqlite3_close_v2(m_db);
     m_db = nullptr;
     m_path.clear();
+    if (m_fileId != FileId()) {
+        const QMutexLocker lock(&openFilesMutex);
+        if (--openFiles[m_fileId] <= 0)
+            openFiles.remove(m_fileId);
+        m_fileId = FileId();
+    }
+}
+
+bool SqliteDb::isStoreFile(const QString &path)
+{
+    if (openHere(path))
+        return true;
+    for (const QLatin1String suffix : {QLatin1String("-wal"), QLatin1String("-shm"), QLatin1String("-journal")})
+        if (path.endsWith(suffix) && openHere(path.chopped(suffix.size())))
+            return true;
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return false;
+    static const QByteArray header("SQLite format 3", 16);
+    return file.read(header.size()) == header;
 }
 
 SqliteStatement SqliteDb::prepare(const QString &sql) const

@@ -2,6 +2,7 @@
 
 #include "storage/SqliteStatement.h"
 
+#include <QPair>
 #include <QString>
 
 struct sqlite3;
@@ -37,9 +38,16 @@ public:
     // The last failure was a full disk (or a file-size limit).
     bool diskFull() const { return m_diskFull; }
 
+    // Whether the file is a store's: one this process has open (or its journal or index),
+    // or, when not open here, a file beginning as a store's does. Only the latter is read:
+    // opening and closing a store's file by any other means drops the locks this process
+    // holds on it, and other programs then no longer see that it is in use.
+    static bool isStoreFile(const QString &path);
+
 private:
     sqlite3 *m_db = nullptr;
     QString m_path;
+    QPair<quint64, quint64> m_fileId; // device and inode of the open file
     mutable bool m_diskFull = false;
 };
 

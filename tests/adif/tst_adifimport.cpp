@@ -9,6 +9,8 @@
 #include "storage/Table.h"
 #include "tools/ProgramFolder.h"
 
+#include "../common/ProcessLocks.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -654,6 +656,8 @@ private Q_SLOTS:
             {"empty", "holds no ADIF record"},
             {"binary", "holds no ADIF record"},
             {"header only", "holds no ADIF record"},
+            {"open log", "is a log or table of Kestrilo, not an ADIF file"},
+            {"closed log", "is a log or table of Kestrilo, not an ADIF file"},
         };
         for (const auto &k : kinds)
             for (const bool existing : {false, true})
@@ -692,6 +696,19 @@ private Q_SLOTS:
         } else if (kind == QLatin1String("header only")) {
             write("Exported by a logger\n<ADIF_VER:5>3.1.4 <PROGRAMID:4>Test <EOH>\n");
         }
+        // Another log chosen by mistake. Reading the one this program has open would drop
+        // the locks that tell other programs it is in use.
+        std::unique_ptr<Table> openLog;
+        if (kind.endsWith(QLatin1String(" log"))) {
+            path = folder + QStringLiteral("Other.db");
+            openLog = std::make_unique<Table>();
+            openLog->setDatabaseName(folder);
+            openLog->setTableName(path);
+            openLog->createTable(Layouts::contacts(), Layouts::contactIndexes());
+            openLog->open();
+            if (kind == QLatin1String("closed log"))
+                openLog.reset();
+        }
 
         LogCreation::NewLog log;
         log.programFolder = folder;
@@ -721,6 +738,8 @@ private Q_SLOTS:
             QVERIFY2(e.message().contains(path), qPrintable(e.message()));
         }
         QVERIFY(!changed);
+        if (openLog)
+            QVERIFY(holdsLock(path));
         QCOMPARE(LogCreation::logExists(folder, QStringLiteral("Kept")), existing);
         if (existing) {
             Table old;

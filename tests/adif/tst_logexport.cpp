@@ -4,8 +4,12 @@
 #include "storage/StoreError.h"
 #include "storage/Table.h"
 
+#include "../common/ContactLogFixture.h"
+#include "../common/ProcessLocks.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
@@ -124,6 +128,8 @@ private Q_SLOTS:
     void orderFilterAndPlace();
     void failedWriteKeepsOldFile_data();
     void failedWriteKeepsOldFile();
+    void exportOverALogIsRefused_data();
+    void exportOverALogIsRefused();
 
 private:
     void addContact(const Values &values);
@@ -480,6 +486,49 @@ void TestLogExport::failedWriteKeepsOldFile()
     // The same export succeeds once the file can be written.
     QCOMPARE(exporter.run(*m_log, path), 20);
     QCOMPARE(StrictAdif(readFile(path)).records.size(), 20);
+}
+
+void TestLogExport::exportOverALogIsRefused_data()
+{
+    QTest::addColumn<bool>("itself");
+    QTest::newRow("the log being exported") << true;
+    QTest::newRow("another log") << false;
+}
+
+// A log's file given as the export's name by mistake: writing the export in its place
+// would lose the log, and even opening the open one would drop its locks.
+void TestLogExport::exportOverALogIsRefused()
+{
+    QFETCH(bool, itself);
+    addContact({{"Call", "K1ABC"}, {"Qso_date", "2015-07-31"}, {"Time_on", "12:00"}});
+    QString path = m_log->fileName();
+    if (!itself) {
+        path = m_dir->filePath(QStringLiteral("Other.db"));
+        Table other;
+        other.setTableName(path);
+        other.createTable(Layouts::contacts(), Layouts::contactIndexes());
+    }
+    // Only the other log is read here: reading the open one would drop its locks.
+    const QByteArray before = itself ? QByteArray() : readFile(path);
+    const QFileInfo was(path);
+
+    AdifExport writer;
+    LogExport exporter(writer);
+    QString message;
+    try {
+        exporter.run(*m_log, path);
+    } catch (const FileError &e) {
+        message = e.message();
+    }
+    QVERIFY2(message.contains(QLatin1String("is a log or table of Kestrilo")), qPrintable(message));
+    QVERIFY2(message.contains(QDir::toNativeSeparators(path)), qPrintable(message));
+    const QFileInfo now(path);
+    QCOMPARE(now.size(), was.size());
+    QCOMPARE(now.lastModified(), was.lastModified());
+    if (!itself)
+        QCOMPARE(readFile(path), before);
+    QVERIFY(holdsLock(m_log->fileName()));
+    QCOMPARE(ContactLogFixture::openLog(m_dir->path() + QLatin1Char('/'), QStringLiteral("Test"))->recordCount(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestLogExport)

@@ -1,43 +1,17 @@
 #include "widgets/FileDialogs.h"
 
 #include "../common/ContactLogFixture.h"
+#include "../common/ProcessLocks.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 using namespace ContactLogFixture;
 
-namespace {
-
-// Whether this process holds a lock of the store's on the file, as the kernel lists it.
-bool holdsLock(const QString &path)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return false;
-    QFile locks(QStringLiteral("/proc/locks"));
-    if (!locks.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray pid = QByteArray::number(qlonglong(::getpid()));
-    const QByteArray inode = ':' + QByteArray::number(qulonglong(st.st_ino));
-    for (const QByteArray &line : locks.readAll().split('\n')) {
-        const QList<QByteArray> f = line.simplified().split(' ');
-        // "1: POSIX  ADVISORY  READ 1234 fe:00:5678 128 128"
-        if (f.size() >= 6 && f[1] == "POSIX" && f[4] == pid && f[5].endsWith(inode))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 class TestFileDialogs : public QObject
 {
