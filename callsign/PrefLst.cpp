@@ -1,5 +1,7 @@
 #include "callsign/PrefLst.h"
 
+#include "KestriloVersion.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <new>
 
 namespace {
@@ -390,13 +393,17 @@ bool TPrefixList::loadFromFile(const QString &fileName, QString *error)
 QString TPrefixList::binaryFileName(const QString &tableFile)
 {
     const qsizetype slash = tableFile.lastIndexOf(QLatin1Char('/'));
-    return tableFile.left(slash + 1) + QFileInfo(tableFile).completeBaseName() + QStringLiteral(".bin");
+    const QString name = tableFile.left(slash + 1) + QFileInfo(tableFile).completeBaseName() + QStringLiteral(".bin");
+    // Never the table itself.
+    return name == tableFile ? name + QStringLiteral(".bin") : name;
 }
 
 bool TPrefixList::loadFromFile(const QString &fileName, const QString &binaryName, QString *error, Source *source)
 {
     if (source)
         *source = Source::Text;
+    if (binaryName == fileName)
+        return loadFromFile(fileName, error);
     QFile file(fileName);
     QByteArray text;
     if (!readWholeFile(file, text, error)) {
@@ -609,14 +616,17 @@ void TPrefixList::buildBuckets()
 //   strings: count, the end offset of each in the bytes after them, the Latin-1 bytes
 //            padded to a word; string 0 is the null string;
 //   masks:   count, then offset and size in the MaskText, class end, literal;
-//   entries: count, then kind, level, x, y, parent, the twelve texts, the MaskText,
-//            the first mask and the number of masks;
+//   entries: count, then kind, level, x, y, parent, the ten texts of Data, Masks,
+//            MaskText, the first mask and the number of masks;
 //   buckets: the size of each of the 1296, then the entry positions of all of them.
-// The header carries the size and hash of the table text it was made from and of the
-// payload, so an edited table, a cut or damaged file, or an older layout is never used.
+// The header carries the format and program versions, and the size and hash of the
+// table text it was made from and of the payload, so an edited table, a cut or damaged
+// file, or one of another program is never used.
 namespace {
 
 constexpr quint32 BinaryMagic = 0x4C50424B; // "KBPL" read as little-endian
+// Raise it when this layout or what the text loader makes of a table changes; a binary
+// form is also made anew by every other program version.
 constexpr quint32 BinaryVersion = 1;
 constexpr int EntryWords = 19;
 constexpr int MaskWords = 4;
@@ -626,6 +636,7 @@ struct BinaryHeader
 {
     quint32 magic;
     quint32 version;
+    quint64 programVersion;
     quint64 textSize;
     quint64 textHash;
     quint64 payloadSize;
@@ -661,6 +672,11 @@ quint64 contentHash(QByteArrayView data)
     r *= 0xC4CEB9FE1A85EC53ULL;
     r ^= r >> 33;
     return r;
+}
+
+quint64 programVersionHash()
+{
+    return contentHash(QByteArrayView(KestriloVersion));
 }
 
 class BinaryWriter
@@ -714,6 +730,9 @@ quint32 wordAt(const char *p, qsizetype i)
 
 QByteArray TPrefixList::toBinary(QByteArrayView text) const
 {
+    // Every offset then fits its 32-bit word: the texts come out of the table's bytes.
+    if (text.size() > std::numeric_limits<qint32>::max())
+        return QByteArray();
     BinaryWriter strings;
     QByteArray stringBytes;
     QHash<QString, quint32> ids;
@@ -786,7 +805,7 @@ QByteArray TPrefixList::toBinary(QByteArrayView text) const
         for (const TPrefixEntry *e : b)
             payload.word(e->SelfIndex);
 
-    const BinaryHeader header{BinaryMagic, BinaryVersion, quint64(text.size()), contentHash(text),
+    const BinaryHeader header{BinaryMagic, BinaryVersion, programVersionHash(), quint64(text.size()), contentHash(text),
                               quint64(payload.bytes.size()), contentHash(payload.bytes)};
     QByteArray out(reinterpret_cast<const char *>(&header), sizeof header);
     out += payload.bytes;
@@ -812,7 +831,8 @@ bool TPrefixList::decodeBinary(QByteArrayView binary, QByteArrayView text)
         return false;
     std::memcpy(&header, binary.data(), sizeof header);
     const QByteArrayView payload = binary.sliced(sizeof header);
-    if (header.magic != BinaryMagic || header.version != BinaryVersion || header.textSize != quint64(text.size())
+    if (header.magic != BinaryMagic || header.version != BinaryVersion || header.programVersion != programVersionHash()
+        || header.textSize != quint64(text.size())
         || header.payloadSize != quint64(payload.size()) || header.textHash != contentHash(text)
         || header.payloadHash != contentHash(payload))
         return false;

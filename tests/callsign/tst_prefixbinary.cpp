@@ -309,6 +309,23 @@ private Q_SLOTS:
         QCOMPARE(parser.prefixList().count(), 0);
     }
 
+    void binaryFileName_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("binary");
+        QTest::newRow("bare name") << "prefix.lst" << "prefix.bin";
+        QTest::newRow("in a folder") << "/opt/Kestrilo/prefix.lst" << "/opt/Kestrilo/prefix.bin";
+        QTest::newRow("dotted folder, no suffix") << "/a/b.c/table" << "/a/b.c/table.bin";
+        QTest::newRow("two suffixes") << "rules.v2.lst" << "rules.v2.bin";
+        QTest::newRow("never the table itself") << "/a/table.bin" << "/a/table.bin.bin";
+    }
+
+    void binaryFileName()
+    {
+        QFETCH(QString, table);
+        QTEST(TPrefixList::binaryFileName(table), "binary");
+    }
+
     void unwritableOrForeignPlacesAreOnlyRead()
     {
         // A binary form that cannot be written only costs the speed.
