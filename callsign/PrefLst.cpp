@@ -887,21 +887,28 @@ bool TPrefixList::decodeBinary(QByteArrayView binary, QByteArrayView text)
             return false;
         if (parent >= 0)
             ++childCount[size_t(parent)];
-        const auto str = [&](int k) -> const QString & { return pool[w[k]]; };
-        // Built whole, so every text is copied in once rather than assigned over an empty one.
-        TPrefixEntry &e = m_entries.emplace_back(TPrefixEntry{
-            .Data = TPrefixData{.YText = str(5), .XText = str(6), .X = qint32(w[2]), .Y = qint32(w[3]),
-                                .EntryName = str(7), .Attr4 = str(8), .Attr5 = str(9), .Attr6 = str(10),
-                                .Attr7 = str(11), .Attr8 = str(12), .AdifCode = str(13), .Attr10 = str(14),
-                                .AreaPath = {}, .SubArea = {}, .MoreNames = {}},
-            .SelfIndex = qint32(i),
-            .Kind = quint8(kind),
-            .Level = qint32(w[1]),
-            .Masks = str(15),
-            .Parent = parent,
-            .Children = {},
-            .MaskList = {},
-            .MaskText = str(16)});
+        TPrefixEntry &e = m_entries.emplace_back();
+        e.SelfIndex = qint32(i);
+        e.Kind = quint8(kind);
+        e.Level = qint32(w[1]);
+        e.Parent = parent;
+        TPrefixData &d = e.Data;
+        d.X = qint32(w[2]);
+        d.Y = qint32(w[3]);
+        // A copy moved in costs a reference count; a copy assigned costs a call.
+        const auto set = [&](QString &field, int k) { field = QString(pool[w[k]]); };
+        set(d.YText, 5);
+        set(d.XText, 6);
+        set(d.EntryName, 7);
+        set(d.Attr4, 8);
+        set(d.Attr5, 9);
+        set(d.Attr6, 10);
+        set(d.Attr7, 11);
+        set(d.Attr8, 12);
+        set(d.AdifCode, 13);
+        set(d.Attr10, 14);
+        set(e.Masks, 15);
+        set(e.MaskText, 16);
         const quint32 masksId = w[15];
         const qint32 owner = maskOwner[masksId];
         if (owner >= 0) {
