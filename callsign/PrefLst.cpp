@@ -478,12 +478,17 @@ bool TPrefixList::load(const QByteArray &data, QString *error)
             last[size_t(i)] = col[size_t(i)].toString();
         return last[size_t(i)];
     };
+    // Line ends and bars are looked for in the bytes, many at a time; a byte's position
+    // is its character's.
+    const char *const bytes = data.constData();
+    const auto find = [&](char c, qsizetype from, qsizetype to) {
+        const void *p = std::memchr(bytes + from, c, size_t(to - from));
+        return p ? qsizetype(static_cast<const char *>(p) - bytes) : to;
+    };
     while (pos < n) {
-        qsizetype end = pos;
-        while (end < n && all[end] != QLatin1Char('\n') && all[end] != QLatin1Char('\r'))
-            ++end;
-        const QStringView line = all.sliced(pos, end - pos);
-        if (end + 1 < n && all[end] == QLatin1Char('\r') && all[end + 1] == QLatin1Char('\n'))
+        const qsizetype lineStart = pos;
+        const qsizetype end = find('\r', pos, find('\n', pos, n));
+        if (end + 1 < n && bytes[end] == '\r' && bytes[end + 1] == '\n')
             pos = end + 2;
         else
             pos = qMin(end + 1, n);
@@ -493,16 +498,16 @@ bool TPrefixList::load(const QByteArray &data, QString *error)
 
         // Columns; a trailing empty one after a final "|" does not count.
         qsizetype columns = 0;
-        qsizetype start = 0;
-        for (qsizetype i = 0; i <= line.size(); ++i) {
-            if (i == line.size() || line[i] == QLatin1Char('|')) {
-                if (i == line.size() && start == i && columns > 0)
-                    break;
-                if (columns < qsizetype(col.size()))
-                    col[columns] = line.sliced(start, i - start);
-                ++columns;
-                start = i + 1;
-            }
+        for (qsizetype start = lineStart;;) {
+            const qsizetype bar = find('|', start, end);
+            if (bar == end && start == end && columns > 0)
+                break;
+            if (columns < qsizetype(col.size()))
+                col[columns] = all.sliced(start, bar - start);
+            ++columns;
+            if (bar == end)
+                break;
+            start = bar + 1;
         }
         if (columns < 4)
             continue;
