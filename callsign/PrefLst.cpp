@@ -687,9 +687,10 @@ quint64 programVersionHash()
 class BinaryWriter
 {
 public:
-    QByteArray bytes;
-    void word(quint32 v) { bytes.append(reinterpret_cast<const char *>(&v), 4); }
+    std::vector<quint32> words;
+    void word(quint32 v) { words.push_back(v); }
     void word(qint32 v) { word(quint32(v)); }
+    QByteArrayView bytes() const { return {reinterpret_cast<const char *>(words.data()), qsizetype(words.size()) * 4}; }
 };
 
 class BinaryReader
@@ -763,6 +764,10 @@ QByteArray TPrefixList::toBinary(QByteArrayView text) const
     // Entries with the same masks text share one run of masks.
     QHash<quint32, std::pair<quint32, quint32>> maskRuns;
     BinaryWriter entries;
+    entries.words.reserve(m_entries.size() * EntryWords);
+    const QChar *lastData[12] = {};
+    qsizetype lastSize[12] = {};
+    quint32 lastId[12] = {};
     for (const TPrefixEntry &e : m_entries) {
         const TPrefixData &d = e.Data;
         entries.word(quint32(e.Kind));
@@ -770,10 +775,19 @@ QByteArray TPrefixList::toBinary(QByteArrayView text) const
         entries.word(d.X);
         entries.word(d.Y);
         entries.word(e.Parent);
-        for (const QString *t : {&d.YText, &d.XText, &d.EntryName, &d.Attr4, &d.Attr5, &d.Attr6, &d.Attr7,
-                                 &d.Attr8, &d.AdifCode, &d.Attr10, &e.Masks, &e.MaskText})
-            entries.word(id(*t));
-        const quint32 masksId = id(e.Masks);
+        const QString *texts[] = {&d.YText, &d.XText, &d.EntryName, &d.Attr4, &d.Attr5, &d.Attr6,
+                                  &d.Attr7, &d.Attr8, &d.AdifCode, &d.Attr10, &e.Masks, &e.MaskText};
+        for (size_t k = 0; k < std::size(texts); ++k) {
+            // Most texts are the line before's, shared: its id without a lookup.
+            const QString &t = *texts[k];
+            if (t.isNull() || t.constData() != lastData[k] || t.size() != lastSize[k]) {
+                lastId[k] = id(t);
+                lastData[k] = t.isNull() ? nullptr : t.constData();
+                lastSize[k] = t.size();
+            }
+            entries.word(lastId[k]);
+        }
+        const quint32 masksId = lastId[10];
         auto run = maskRuns.constFind(masksId);
         if (run == maskRuns.constEnd()) {
             const QStringView all(e.MaskText);
@@ -795,25 +809,31 @@ QByteArray TPrefixList::toBinary(QByteArrayView text) const
     if (!latin1)
         return QByteArray();
 
-    BinaryWriter payload;
-    payload.word(stringCount);
-    payload.bytes += strings.bytes;
-    payload.bytes += stringBytes;
-    payload.bytes.append((4 - stringBytes.size() % 4) % 4, '\0');
-    payload.word(maskCount);
-    payload.bytes += masks.bytes;
-    payload.word(quint32(m_entries.size()));
-    payload.bytes += entries.bytes;
+    BinaryWriter buckets;
     for (const PPrefixArray &b : m_buckets)
-        payload.word(quint32(b.size()));
+        buckets.word(quint32(b.size()));
     for (const PPrefixArray &b : m_buckets)
         for (const TPrefixEntry *e : b)
-            payload.word(e->SelfIndex);
+            buckets.word(e->SelfIndex);
+
+    QByteArray payload;
+    const auto put = [&](quint32 v) { payload.append(reinterpret_cast<const char *>(&v), 4); };
+    put(stringCount);
+    payload += strings.bytes();
+    payload += stringBytes;
+    payload.append((4 - stringBytes.size() % 4) % 4, '\0');
+    put(maskCount);
+    payload += masks.bytes();
+    put(quint32(m_entries.size()));
+    payload += entries.bytes();
+    payload += buckets.bytes();
 
     const BinaryHeader header{BinaryMagic, BinaryVersion, programVersionHash(), quint64(text.size()), contentHash(text),
-                              quint64(payload.bytes.size()), contentHash(payload.bytes)};
-    QByteArray out(reinterpret_cast<const char *>(&header), sizeof header);
-    out += payload.bytes;
+                              quint64(payload.size()), contentHash(payload)};
+    QByteArray out;
+    out.reserve(qsizetype(sizeof header) + payload.size());
+    out.append(reinterpret_cast<const char *>(&header), sizeof header);
+    out += payload;
     return out;
 }
 
