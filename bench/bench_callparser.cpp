@@ -1,5 +1,6 @@
 // Call parser throughput over the calls of MASTER.SCP against the plain longest-prefix
-// lookup over cty.csv, in the same run; and the load time of the generated prefix table.
+// lookup over cty.csv, in the same run; and the load time of the generated prefix table,
+// from its text and through its binary form.
 
 #include "callsign/CallParser.h"
 #include "tests/callsign/CtyReference.h"
@@ -49,16 +50,35 @@ int main(int argc, char **argv)
             calls.append(line);
     }
 
-    // Load time of the generated table.
-    std::vector<double> loads;
+    // Load time of the generated table: read as text, and through the binary form beside
+    // it that the program loads its own table by (written by the first such load, as init
+    // does).
+    std::vector<double> textLoads, binaryLoads;
     qint32 entries = 0;
     for (int r = 0; r < Runs; ++r) {
         TPrefixList list;
         QElapsedTimer t;
         t.start();
         list.loadFromFile(table);
-        loads.push_back(double(t.nsecsElapsed()) / 1e9);
+        textLoads.push_back(double(t.nsecsElapsed()) / 1e9);
         entries = list.count();
+    }
+    const QString binary = TPrefixList::binaryFileName(table);
+    TPrefixList::Source source;
+    if (TPrefixList first; !first.loadFromFile(table, binary, nullptr, &source) || source != TPrefixList::Source::TextBinaryWritten) {
+        std::fprintf(stderr, "cannot write the binary form %s\n", qPrintable(binary));
+        return 1;
+    }
+    for (int r = 0; r < Runs; ++r) {
+        TPrefixList list;
+        QElapsedTimer t;
+        t.start();
+        list.loadFromFile(table, binary, nullptr, &source);
+        binaryLoads.push_back(double(t.nsecsElapsed()) / 1e9);
+        if (source != TPrefixList::Source::Binary || list.count() != entries) {
+            std::fprintf(stderr, "the binary form did not load\n");
+            return 1;
+        }
     }
 
     TCallParser parser(dir.path());
@@ -88,12 +108,14 @@ int main(int argc, char **argv)
         referenceTimes.push_back(double(t.nsecsElapsed()) / 1e9);
     }
 
-    const double load = median(loads);
+    const double textLoad = median(textLoads);
+    const double load = median(binaryLoads);
     const double tp = median(parserTimes);
     const double tr = median(referenceTimes);
     const double ratio = tp / tr;
     const double n = double(calls.size());
-    std::printf("prefix table: %d entries, load %.4f s (median of %d; limit 0.1 s)\n", entries, load, Runs);
+    std::printf("prefix table: %d entries, load %.4f s through its binary form, %.4f s from its text (median of %d; limit 0.1 s)\n",
+                entries, load, textLoad, Runs);
     std::printf("calls: %lld from MASTER.SCP, median of %d runs\n", qlonglong(calls.size()), Runs);
     std::printf("call parser:           %.3f s, %.0f calls/s, %.2f us/call\n", tp, n / tp, tp / n * 1e6);
     std::printf("longest-prefix lookup: %.3f s, %.0f calls/s, %.2f us/call\n", tr, n / tr, tr / n * 1e6);

@@ -112,7 +112,14 @@ void TCallParser::setPrefixFile(const QString &name)
 {
     m_prefixFile = name;
     // A missing table leaves the program without country data, and says nothing.
-    m_prefixList.loadFromFile(resolve(name));
+    const QString path = resolve(name);
+    // The program's own table keeps its binary form beside it, which loads several times
+    // faster; a table named from elsewhere is only read, never written beside.
+    m_prefixSource = TPrefixList::Source::Text;
+    if (path == resolve(ownPrefixFile.toString()))
+        m_prefixList.loadFromFile(path, TPrefixList::binaryFileName(path), nullptr, &m_prefixSource);
+    else
+        m_prefixList.loadFromFile(path);
 }
 
 void TCallParser::setCallFile(const QString &name)

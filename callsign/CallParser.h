@@ -20,6 +20,10 @@ public:
     // prefix table is then empty, and the call list keeps what it had.
     void setPrefixFile(const QString &name);
     QString prefixFile() const { return m_prefixFile; }
+    // The program folder's own prefix table, the only one loaded through a binary form.
+    static constexpr QStringView ownPrefixFile = u"prefix.lst";
+    // Where the last loaded prefix table came from.
+    TPrefixList::Source prefixSource() const { return m_prefixSource; }
     void setCallFile(const QString &name);
     QString callFile() const { return m_callFile; }
 
@@ -64,6 +68,7 @@ private:
     QString m_prefixFile;
     QString m_callFile;
     TPrefixList m_prefixList;
+    TPrefixList::Source m_prefixSource = TPrefixList::Source::Text;
     QStringList m_callLines;
     // Case-folded name of each call-list line to its value; the first line of a name wins.
     QHash<QString, QString> m_callValues;

@@ -1,10 +1,16 @@
 #include "callsign/PrefLst.h"
 
+#include "KestriloVersion.h"
+
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <new>
 
 namespace {
@@ -243,7 +249,8 @@ bool PrefixMask::matchClass(QStringView mask, qsizetype &pos, QChar ch)
 
 namespace {
 
-// The comma-list split, each non-empty item handed to item(QString).
+// The comma-list split, each non-empty item handed to item(QStringView): a view of text
+// itself, or of a temporary when the item was quoted.
 template <typename Item>
 void forEachMask(QStringView text, Item &&item)
 {
@@ -271,13 +278,13 @@ void forEachMask(QStringView text, Item &&item)
                 quoted += text[i++];
             }
             if (!quoted.isEmpty())
-                item(std::move(quoted));
+                item(QStringView(quoted));
         } else {
             const qsizetype start = i;
             while (i < n && !blank(i) && text[i] != QLatin1Char(','))
                 ++i;
             if (i > start)
-                item(text.sliced(start, i - start).toString());
+                item(text.sliced(start, i - start));
         }
         while (i < n && blank(i))
             ++i;
@@ -286,12 +293,43 @@ void forEachMask(QStringView text, Item &&item)
     }
 }
 
+void prepareMask(TPrefixMask &pm, QStringView m)
+{
+    pm.Text = m;
+    const qsizetype slash = m.indexOf(QLatin1Char('/'));
+    pm.ClassEnd = qint32(slash < 0 ? m.size() : slash);
+    pm.Literal = true;
+    for (QChar c : pm.classes())
+        if (c == QLatin1Char('#') || c == QLatin1Char('?') || c == QLatin1Char('@') || c == QLatin1Char('['))
+            pm.Literal = false;
+}
+
+// Splits e.Masks onto the end of masks, the views pointing into e.MaskText (which it
+// sets); e.MaskList is left for the caller to point at them once masks stops growing.
+void appendMasks(TPrefixEntry &e, std::vector<TPrefixMask> &masks)
+{
+    if (!e.Masks.contains(QLatin1Char('"'))) {
+        // Every item is a piece of the column as written.
+        e.MaskText = e.Masks;
+        forEachMask(e.MaskText, [&](QStringView m) { prepareMask(masks.emplace_back(), m); });
+        return;
+    }
+    QStringList items;
+    forEachMask(e.Masks, [&](QStringView m) { items.append(m.toString()); });
+    e.MaskText = items.join(QString());
+    qsizetype at = 0;
+    for (const QString &m : std::as_const(items)) {
+        prepareMask(masks.emplace_back(), QStringView(e.MaskText).sliced(at, m.size()));
+        at += m.size();
+    }
+}
+
 } // namespace
 
 QStringList TPrefixList::splitMasks(QStringView text)
 {
     QStringList out;
-    forEachMask(text, [&](QString item) { out.append(std::move(item)); });
+    forEachMask(text, [&](QStringView item) { out.append(item.toString()); });
     return out;
 }
 
@@ -299,6 +337,8 @@ void TPrefixList::clear()
 {
     m_entries.clear();
     m_entries.shrink_to_fit();
+    m_masks.clear();
+    m_masks.shrink_to_fit();
     for (PPrefixArray &b : m_buckets)
         b.clear();
 }
@@ -312,31 +352,88 @@ const PPrefixArray &TPrefixList::candidates(QChar c1, QChar c2) const
     return m_buckets[(p1 - 1) * 36 + (p2 - 1)];
 }
 
-bool TPrefixList::loadFromFile(const QString &fileName, QString *error)
+namespace {
+
+// The whole file; false with the reason in *error when it cannot be read.
+bool readWholeFile(QFile &file, QByteArray &data, QString *error)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        clear();
+    if (!file.isOpen() && !file.open(QIODevice::ReadOnly)) {
         if (error)
             *error = file.errorString();
         return false;
     }
-    QByteArray data;
     try {
         data = file.readAll();
     } catch (const std::bad_alloc &) {
-        clear();
         if (error)
             *error = QStringLiteral("out of memory");
         return false;
     }
     if (file.error() != QFileDevice::NoError) {
-        clear();
         if (error)
             *error = file.errorString();
         return false;
     }
+    return true;
+}
+
+} // namespace
+
+bool TPrefixList::loadFromFile(const QString &fileName, QString *error)
+{
+    QFile file(fileName);
+    QByteArray data;
+    if (!readWholeFile(file, data, error)) {
+        clear();
+        return false;
+    }
     return loadFromData(data, error);
+}
+
+QString TPrefixList::binaryFileName(const QString &tableFile)
+{
+    const qsizetype slash = tableFile.lastIndexOf(QLatin1Char('/'));
+    const QString name = tableFile.left(slash + 1) + QFileInfo(tableFile).completeBaseName() + QStringLiteral(".bin");
+    // Never the table itself.
+    return name == tableFile ? name + QStringLiteral(".bin") : name;
+}
+
+bool TPrefixList::loadFromFile(const QString &fileName, const QString &binaryName, QString *error, Source *source)
+{
+    if (source)
+        *source = Source::Text;
+    if (binaryName == fileName)
+        return loadFromFile(fileName, error);
+    QFile file(fileName);
+    QByteArray text;
+    if (!readWholeFile(file, text, error)) {
+        clear();
+        return false;
+    }
+    QFile binaryFile(binaryName);
+    // A binary form is never much bigger than its table; a huge file is not one.
+    if (binaryFile.open(QIODevice::ReadOnly) && binaryFile.size() <= 16 * qint64(text.size()) + (1 << 20)) {
+        QByteArray binary;
+        if (readWholeFile(binaryFile, binary, nullptr) && loadFromBinary(binary, text)) {
+            if (source)
+                *source = Source::Binary;
+            return true;
+        }
+    }
+    binaryFile.close();
+    if (!loadFromData(text, error))
+        return false;
+    QByteArray binary;
+    try {
+        binary = toBinary(text);
+    } catch (const std::bad_alloc &) {
+        return true;
+    }
+    QSaveFile out(binaryName);
+    if (!binary.isNull() && out.open(QIODevice::WriteOnly) && out.write(binary) == binary.size() && out.commit()
+        && source)
+        *source = Source::TextBinaryWritten;
+    return true;
 }
 
 bool TPrefixList::loadFromData(const QByteArray &data, QString *error)
@@ -369,6 +466,9 @@ bool TPrefixList::load(const QByteArray &data, QString *error)
     qsizetype pos = 0;
     qsizetype lineNo = 0;
     std::array<QStringView, 14> col;
+    // Each entry's masks as first and count in m_masks, while that still grows.
+    std::vector<std::pair<size_t, size_t>> maskRuns;
+    maskRuns.reserve(m_entries.capacity());
     // An entity's lines repeat its columns: a value equal to the line before's shares
     // that line's string instead of allocating its own.
     std::array<QString, 11> last;
@@ -378,12 +478,17 @@ bool TPrefixList::load(const QByteArray &data, QString *error)
             last[size_t(i)] = col[size_t(i)].toString();
         return last[size_t(i)];
     };
+    // Line ends and bars are looked for in the bytes, many at a time; a byte's position
+    // is its character's.
+    const char *const bytes = data.constData();
+    const auto find = [&](char c, qsizetype from, qsizetype to) {
+        const void *p = std::memchr(bytes + from, c, size_t(to - from));
+        return p ? qsizetype(static_cast<const char *>(p) - bytes) : to;
+    };
     while (pos < n) {
-        qsizetype end = pos;
-        while (end < n && all[end] != QLatin1Char('\n') && all[end] != QLatin1Char('\r'))
-            ++end;
-        const QStringView line = all.sliced(pos, end - pos);
-        if (end + 1 < n && all[end] == QLatin1Char('\r') && all[end + 1] == QLatin1Char('\n'))
+        const qsizetype lineStart = pos;
+        const qsizetype end = find('\r', pos, find('\n', pos, n));
+        if (end + 1 < n && bytes[end] == '\r' && bytes[end + 1] == '\n')
             pos = end + 2;
         else
             pos = qMin(end + 1, n);
@@ -393,16 +498,16 @@ bool TPrefixList::load(const QByteArray &data, QString *error)
 
         // Columns; a trailing empty one after a final "|" does not count.
         qsizetype columns = 0;
-        qsizetype start = 0;
-        for (qsizetype i = 0; i <= line.size(); ++i) {
-            if (i == line.size() || line[i] == QLatin1Char('|')) {
-                if (i == line.size() && start == i && columns > 0)
-                    break;
-                if (columns < qsizetype(col.size()))
-                    col[columns] = line.sliced(start, i - start);
-                ++columns;
-                start = i + 1;
-            }
+        for (qsizetype start = lineStart;;) {
+            const qsizetype bar = find('|', start, end);
+            if (bar == end && start == end && columns > 0)
+                break;
+            if (columns < qsizetype(col.size()))
+                col[columns] = all.sliced(start, bar - start);
+            ++columns;
+            if (bar == end)
+                break;
+            start = bar + 1;
         }
         if (columns < 4)
             continue;
@@ -441,23 +546,27 @@ bool TPrefixList::load(const QByteArray &data, QString *error)
         e.Data.Attr8 = shared(8);
         e.Data.AdifCode = shared(9);
         e.Data.Attr10 = shared(10);
-        e.Masks = col[13].toString();
-        e.MaskList.reserve(e.Masks.count(QLatin1Char(',')) + 1);
-        forEachMask(e.Masks, [&](QString m) {
-            TPrefixMask &pm = e.MaskList.emplace_back();
-            const qsizetype slash = m.indexOf(QLatin1Char('/'));
-            pm.ClassEnd = qint32(slash < 0 ? m.size() : slash);
-            pm.Text = std::move(m);
-            for (QChar c : pm.classes())
-                if (c == QLatin1Char('#') || c == QLatin1Char('?') || c == QLatin1Char('@') || c == QLatin1Char('['))
-                    pm.Literal = false;
-        });
-        if (e.MaskList.capacity() - e.MaskList.size() > 8)
-            e.MaskList.squeeze();
+        // A group's located line repeats the masks of the line before it.
+        const TPrefixEntry *previous = m_entries.size() > 1 ? &m_entries[m_entries.size() - 2] : nullptr;
+        if (previous && previous->Masks == col[13]) {
+            e.Masks = previous->Masks;
+            e.MaskText = previous->MaskText;
+            maskRuns.push_back(maskRuns.back());
+        } else {
+            e.Masks = col[13].toString();
+            const size_t first = m_masks.size();
+            appendMasks(e, m_masks);
+            maskRuns.emplace_back(first, m_masks.size() - first);
+        }
     }
     // Cut to the entries in use where the dropped lines left much room unused.
     if (m_entries.capacity() - m_entries.size() > m_entries.size() / 4)
         m_entries.shrink_to_fit();
+    if (m_masks.capacity() - m_masks.size() > m_masks.size() / 4)
+        m_masks.shrink_to_fit();
+    // The mask array has stopped growing: the spans can point into it now.
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        m_entries[i].MaskList = std::span<const TPrefixMask>(m_masks).subspan(maskRuns[i].first, maskRuns[i].second);
     linkEntries();
     buildBuckets();
     return true;
@@ -505,4 +614,372 @@ void TPrefixList::buildBuckets()
             }
         }
     }
+}
+
+// The binary form: a header, then the payload of 32-bit words in this machine's byte order
+// (another machine's file fails the header check and is made anew):
+//   strings: count, the end offset of each in the bytes after them, the Latin-1 bytes
+//            padded to a word; string 0 is the null string;
+//   masks:   count, then offset and size in the MaskText, class end, literal;
+//   entries: count, then kind, level, x, y, parent, the ten texts of Data, Masks,
+//            MaskText, the first mask and the number of masks;
+//   buckets: the size of each of the 1296, then the entry positions of all of them.
+// The header carries the format and program versions, and the size and hash of the
+// table text it was made from and of the payload, so an edited table, a cut or damaged
+// file, or one of another program is never used.
+namespace {
+
+constexpr quint32 BinaryMagic = 0x4C50424B; // "KBPL" read as little-endian
+// Raise it when this layout or what the text loader makes of a table changes; a binary
+// form is also made anew by every other program version.
+constexpr quint32 BinaryVersion = 1;
+constexpr int EntryWords = 19;
+constexpr int MaskWords = 4;
+constexpr int BucketCount = 36 * 36;
+
+struct BinaryHeader
+{
+    quint32 magic;
+    quint32 version;
+    quint64 programVersion;
+    quint64 textSize;
+    quint64 textHash;
+    quint64 payloadSize;
+    quint64 payloadHash;
+};
+
+// A fast 64-bit hash for telling one table text from another (not a defence against
+// forgery: the files are the user's own). Four lanes of eight bytes a step, so the steps
+// overlap in the processor; each step is a bijection of its lane, so changing one word
+// always changes the result.
+quint64 contentHash(QByteArrayView data)
+{
+    constexpr quint64 K = 0x9E3779B97F4A7C15ULL;
+    const auto step = [](quint64 h, quint64 w) { return std::rotl((h ^ w) * K, 29); };
+    quint64 h[4] = {0x243F6A8885A308D3ULL, 0x13198A2E03707344ULL, 0xA4093822299F31D0ULL,
+                    0x082EFA98EC4E6C89ULL};
+    const char *p = data.data();
+    qsizetype n = data.size();
+    for (; n >= 32; p += 32, n -= 32) {
+        quint64 w[4];
+        std::memcpy(w, p, 32);
+        for (int i = 0; i < 4; ++i)
+            h[i] = step(h[i], w[i]);
+    }
+    quint64 tail[4] = {};
+    std::memcpy(tail, p, size_t(n));
+    quint64 r = quint64(data.size()) * K;
+    for (int i = 0; i < 4; ++i)
+        r = step(r, step(h[i], tail[i]));
+    r ^= r >> 33;
+    r *= 0xFF51AFD7ED558CCDULL;
+    r ^= r >> 33;
+    r *= 0xC4CEB9FE1A85EC53ULL;
+    r ^= r >> 33;
+    return r;
+}
+
+quint64 programVersionHash()
+{
+    return contentHash(QByteArrayView(KestriloVersion));
+}
+
+class BinaryWriter
+{
+public:
+    std::vector<quint32> words;
+    void word(quint32 v) { words.push_back(v); }
+    void word(qint32 v) { word(quint32(v)); }
+    QByteArrayView bytes() const { return {reinterpret_cast<const char *>(words.data()), qsizetype(words.size()) * 4}; }
+};
+
+class BinaryReader
+{
+public:
+    BinaryReader(const char *data, qsizetype size) : m_p(data), m_end(data + size) {}
+    bool ok() const { return m_ok; }
+    bool atEnd() const { return m_p == m_end; }
+    quint32 word()
+    {
+        const char *p = take(1);
+        quint32 v = 0;
+        if (p)
+            std::memcpy(&v, p, 4);
+        return v;
+    }
+    // n words, or null (and the reader failed) when fewer are left.
+    const char *take(quint64 n)
+    {
+        if (!m_ok || n > quint64(m_end - m_p) / 4) {
+            m_ok = false;
+            return nullptr;
+        }
+        const char *p = m_p;
+        m_p += n * 4;
+        return p;
+    }
+
+private:
+    const char *m_p;
+    const char *m_end;
+    bool m_ok = true;
+};
+
+quint32 wordAt(const char *p, qsizetype i)
+{
+    quint32 v;
+    std::memcpy(&v, p + 4 * i, 4);
+    return v;
+}
+
+} // namespace
+
+QByteArray TPrefixList::toBinary(QByteArrayView text) const
+{
+    // Every offset then fits its 32-bit word: the texts come out of the table's bytes.
+    if (text.size() > std::numeric_limits<qint32>::max())
+        return QByteArray();
+    BinaryWriter strings;
+    QByteArray stringBytes;
+    QHash<QString, quint32> ids;
+    quint32 stringCount = 1;
+    strings.word(quint32(0));
+    bool latin1 = true;
+    const auto id = [&](const QString &s) -> quint32 {
+        if (s.isNull())
+            return 0;
+        const auto it = ids.constFind(s);
+        if (it != ids.constEnd())
+            return *it;
+        for (QChar c : s)
+            latin1 = latin1 && c.unicode() <= 0xFF;
+        stringBytes += s.toLatin1();
+        strings.word(quint32(stringBytes.size()));
+        ids.insert(s, stringCount);
+        return stringCount++;
+    };
+
+    BinaryWriter masks;
+    quint32 maskCount = 0;
+    // Entries with the same masks text share one run of masks.
+    QHash<quint32, std::pair<quint32, quint32>> maskRuns;
+    BinaryWriter entries;
+    entries.words.reserve(m_entries.size() * EntryWords);
+    const QChar *lastData[12] = {};
+    qsizetype lastSize[12] = {};
+    quint32 lastId[12] = {};
+    for (const TPrefixEntry &e : m_entries) {
+        const TPrefixData &d = e.Data;
+        entries.word(quint32(e.Kind));
+        entries.word(e.Level);
+        entries.word(d.X);
+        entries.word(d.Y);
+        entries.word(e.Parent);
+        const QString *texts[] = {&d.YText, &d.XText, &d.EntryName, &d.Attr4, &d.Attr5, &d.Attr6,
+                                  &d.Attr7, &d.Attr8, &d.AdifCode, &d.Attr10, &e.Masks, &e.MaskText};
+        for (size_t k = 0; k < std::size(texts); ++k) {
+            // Most texts are the line before's, shared: its id without a lookup.
+            const QString &t = *texts[k];
+            if (t.isNull() || t.constData() != lastData[k] || t.size() != lastSize[k]) {
+                lastId[k] = id(t);
+                lastData[k] = t.isNull() ? nullptr : t.constData();
+                lastSize[k] = t.size();
+            }
+            entries.word(lastId[k]);
+        }
+        const quint32 masksId = lastId[10];
+        auto run = maskRuns.constFind(masksId);
+        if (run == maskRuns.constEnd()) {
+            const QStringView all(e.MaskText);
+            for (const TPrefixMask &m : e.MaskList) {
+                const qsizetype offset = m.Text.data() - all.data();
+                if (offset < 0 || offset + m.Text.size() > all.size())
+                    return QByteArray();
+                masks.word(quint32(offset));
+                masks.word(quint32(m.Text.size()));
+                masks.word(m.ClassEnd);
+                masks.word(quint32(m.Literal));
+            }
+            run = maskRuns.insert(masksId, {maskCount, quint32(e.MaskList.size())});
+            maskCount += quint32(e.MaskList.size());
+        }
+        entries.word(run->first);
+        entries.word(run->second);
+    }
+    if (!latin1)
+        return QByteArray();
+
+    BinaryWriter buckets;
+    for (const PPrefixArray &b : m_buckets)
+        buckets.word(quint32(b.size()));
+    for (const PPrefixArray &b : m_buckets)
+        for (const TPrefixEntry *e : b)
+            buckets.word(e->SelfIndex);
+
+    QByteArray payload;
+    const auto put = [&](quint32 v) { payload.append(reinterpret_cast<const char *>(&v), 4); };
+    put(stringCount);
+    payload += strings.bytes();
+    payload += stringBytes;
+    payload.append((4 - stringBytes.size() % 4) % 4, '\0');
+    put(maskCount);
+    payload += masks.bytes();
+    put(quint32(m_entries.size()));
+    payload += entries.bytes();
+    payload += buckets.bytes();
+
+    const BinaryHeader header{BinaryMagic, BinaryVersion, programVersionHash(), quint64(text.size()), contentHash(text),
+                              quint64(payload.size()), contentHash(payload)};
+    QByteArray out;
+    out.reserve(qsizetype(sizeof header) + payload.size());
+    out.append(reinterpret_cast<const char *>(&header), sizeof header);
+    out += payload;
+    return out;
+}
+
+bool TPrefixList::loadFromBinary(QByteArrayView binary, QByteArrayView text)
+{
+    try {
+        if (decodeBinary(binary, text))
+            return true;
+    } catch (const std::bad_alloc &) {
+    }
+    clear();
+    return false;
+}
+
+bool TPrefixList::decodeBinary(QByteArrayView binary, QByteArrayView text)
+{
+    clear();
+    BinaryHeader header;
+    if (binary.size() < qsizetype(sizeof header))
+        return false;
+    std::memcpy(&header, binary.data(), sizeof header);
+    const QByteArrayView payload = binary.sliced(sizeof header);
+    if (header.magic != BinaryMagic || header.version != BinaryVersion || header.programVersion != programVersionHash()
+        || header.textSize != quint64(text.size())
+        || header.payloadSize != quint64(payload.size()) || header.textHash != contentHash(text)
+        || header.payloadHash != contentHash(payload))
+        return false;
+
+    BinaryReader in(payload.data(), payload.size());
+    const quint32 stringCount = in.word();
+    const char *ends = in.take(stringCount);
+    if (!in.ok() || stringCount == 0 || wordAt(ends, 0) != 0)
+        return false;
+    const quint32 byteCount = wordAt(ends, stringCount - 1);
+    const char *bytes = in.take((quint64(byteCount) + 3) / 4);
+    if (!in.ok())
+        return false;
+    std::vector<QString> strings;
+    strings.reserve(stringCount);
+    strings.emplace_back();
+    for (quint32 i = 1; i < stringCount; ++i) {
+        const quint32 from = wordAt(ends, i - 1);
+        const quint32 to = wordAt(ends, i);
+        if (to < from || to > byteCount)
+            return false;
+        // fromLatin1 of an empty view is null; the table's empty texts are not.
+        strings.push_back(to == from ? QString(QLatin1String("")) : QString::fromLatin1(bytes + from, to - from));
+    }
+
+    const quint32 maskCount = in.word();
+    const char *maskWords = in.take(quint64(maskCount) * MaskWords);
+    const quint32 entryCount = in.word();
+    const char *entryWords = in.take(quint64(entryCount) * EntryWords);
+    const char *bucketSizes = in.take(BucketCount);
+    if (!in.ok())
+        return false;
+
+    const QString *pool = strings.data();
+    m_entries.reserve(entryCount);
+    // Sized once: the entries' spans point into it.
+    m_masks.resize(maskCount);
+    // Which entry first built the masks of each masks text; later ones share its list.
+    std::vector<qint32> maskOwner(stringCount, -1);
+    std::vector<qint32> childCount(entryCount, 0);
+    for (quint32 i = 0; i < entryCount; ++i) {
+        quint32 w[EntryWords];
+        std::memcpy(w, entryWords + quint64(i) * EntryWords * 4, sizeof w);
+        const quint32 kind = w[0];
+        const qint32 parent = qint32(w[4]);
+        if ((kind != 1 && kind != 2 && kind != 3 && kind != 6 && kind != 9) || parent < -1 || parent >= qint32(i))
+            return false;
+        quint32 largestId = 0;
+        for (int k = 5; k <= 16; ++k)
+            largestId = std::max(largestId, w[k]);
+        if (largestId >= stringCount)
+            return false;
+        if (parent >= 0)
+            ++childCount[size_t(parent)];
+        TPrefixEntry &e = m_entries.emplace_back();
+        e.SelfIndex = qint32(i);
+        e.Kind = quint8(kind);
+        e.Level = qint32(w[1]);
+        e.Parent = parent;
+        TPrefixData &d = e.Data;
+        d.X = qint32(w[2]);
+        d.Y = qint32(w[3]);
+        // A copy moved in costs a reference count; a copy assigned costs a call.
+        const auto set = [&](QString &field, int k) { field = QString(pool[w[k]]); };
+        set(d.YText, 5);
+        set(d.XText, 6);
+        set(d.EntryName, 7);
+        set(d.Attr4, 8);
+        set(d.Attr5, 9);
+        set(d.Attr6, 10);
+        set(d.Attr7, 11);
+        set(d.Attr8, 12);
+        set(d.AdifCode, 13);
+        set(d.Attr10, 14);
+        set(e.Masks, 15);
+        set(e.MaskText, 16);
+        const quint32 masksId = w[15];
+        const qint32 owner = maskOwner[masksId];
+        if (owner >= 0) {
+            e.MaskList = m_entries[size_t(owner)].MaskList;
+            continue;
+        }
+        maskOwner[masksId] = qint32(i);
+        const quint32 first = w[17];
+        const quint32 count = w[18];
+        if (first > maskCount || count > maskCount - first)
+            return false;
+        const QStringView all(e.MaskText);
+        for (quint32 m = first; m < first + count; ++m) {
+            const char *mw = maskWords + quint64(m) * MaskWords * 4;
+            const quint32 offset = wordAt(mw, 0);
+            const quint32 size = wordAt(mw, 1);
+            const quint32 classEnd = wordAt(mw, 2);
+            if (offset > quint32(all.size()) || size > quint32(all.size()) - offset || classEnd > size)
+                return false;
+            TPrefixMask &pm = m_masks[m];
+            pm.Text = all.sliced(offset, size);
+            pm.ClassEnd = qint32(classEnd);
+            pm.Literal = wordAt(mw, 3) != 0;
+        }
+        e.MaskList = std::span<const TPrefixMask>(m_masks).subspan(first, count);
+    }
+    for (quint32 i = 0; i < entryCount; ++i)
+        if (childCount[i])
+            m_entries[i].Children.reserve(childCount[i]);
+    for (const TPrefixEntry &e : m_entries)
+        if (e.Parent >= 0)
+            m_entries[size_t(e.Parent)].Children.append(e.SelfIndex);
+
+    for (int b = 0; b < BucketCount; ++b) {
+        const quint32 size = wordAt(bucketSizes, b);
+        const char *refs = in.take(size);
+        if (!in.ok())
+            return false;
+        PPrefixArray &bucket = m_buckets[size_t(b)];
+        bucket.reserve(size);
+        for (quint32 r = 0; r < size; ++r) {
+            const quint32 index = wordAt(refs, r);
+            if (index >= entryCount)
+                return false;
+            bucket.append(&m_entries[index]);
+        }
+    }
+    return in.atEnd();
 }

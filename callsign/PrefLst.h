@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 #include <QVector>
 
 #include <array>
+#include <span>
 #include <vector>
 #include <climits>
 
@@ -37,7 +39,8 @@ struct TPrefixData
 // One mask of an entry, prepared at load for matching.
 struct TPrefixMask
 {
-    QString Text;
+    // Points into its entry's MaskText, which keeps the characters alive.
+    QStringView Text;
     // Where the portable part (from the first "/") begins; Text.size() when there is none.
     qint32 ClassEnd = 0;
     // The class part holds no "#", "?", "@" or "[": every class is the character itself.
@@ -59,8 +62,12 @@ struct TPrefixEntry
     qint32 Parent = -1;
     QVector<qint32> Children;
     // Masks split by the comma-list rules once at load, empty items left out; matching
-    // walks these instead of splitting the text on every lookup.
-    QVector<TPrefixMask> MaskList;
+    // walks these instead of splitting the text on every lookup. They live in the list's
+    // one mask array, so they are valid only as long as the list that loaded them.
+    std::span<const TPrefixMask> MaskList;
+    // The characters MaskList points into: Masks itself unless a mask is quoted. Lines
+    // with the same masks share all three, so a table repeating them costs no more.
+    QString MaskText;
 };
 
 // A std::vector, which moves its entries when it grows (a QList copies them on reserve).
@@ -89,6 +96,26 @@ public:
     bool loadFromData(const QByteArray &data, QString *error = nullptr);
     void clear();
 
+    // Where a loaded table came from: its binary form; its text, the binary form then
+    // written anew; or its text alone (the binary form could not be written).
+    enum class Source { Binary, TextBinaryWritten, Text };
+    // The binary form's file beside a table file: "prefix.lst" keeps it in "prefix.bin".
+    static QString binaryFileName(const QString &tableFile);
+    // Loads the table file like loadFromFile, through its compact binary form in
+    // binaryName when that was made from exactly the table's present bytes. Otherwise the
+    // text is read and, when it loads, the binary form is written anew (through a
+    // temporary file; a folder that cannot be written to only costs the speed).
+    bool loadFromFile(const QString &fileName, const QString &binaryName, QString *error = nullptr,
+                      Source *source = nullptr);
+
+    // The binary form of the loaded content, stamped with the table bytes text it was
+    // loaded from; null when the content cannot be written that way.
+    QByteArray toBinary(QByteArrayView text) const;
+    // Replaces the content with a binary form, provided it is whole, of this build's
+    // format and was made from exactly text. Otherwise the list is left empty and false
+    // returned.
+    bool loadFromBinary(QByteArrayView binary, QByteArrayView text);
+
     const TPrefixArray &entries() const { return m_entries; }
     qint32 count() const { return qint32(m_entries.size()); }
 
@@ -110,10 +137,13 @@ public:
 
 private:
     bool load(const QByteArray &data, QString *error);
+    bool decodeBinary(QByteArrayView binary, QByteArrayView text);
     void buildBuckets();
     void linkEntries();
 
     TPrefixArray m_entries;
+    // Every entry's masks, in runs the entries' MaskList spans cover.
+    std::vector<TPrefixMask> m_masks;
     std::array<PPrefixArray, 36 * 36> m_buckets;
 };
 

@@ -1,5 +1,6 @@
 #include "tools/ProgramFolder.h"
 
+#include "callsign/PrefLst.h"
 #include "report/TemplateStore.h"
 #include "storage/Layouts.h"
 #include "tools/CtyConverter.h"
@@ -77,6 +78,16 @@ QStringList setUpProgramFolder(const QString &programFolder, const QString &ctyC
         if (!writePrefixListFromCty(cty, dir.absoluteFilePath(QStringLiteral("prefix.lst")), &error))
             throw FileError(error);
         created << QStringLiteral("prefix.lst");
+    }
+    // Its binary form, which every start reads in place of the text: made here too, so an
+    // installed folder the program cannot write to has it from the first start.
+    const QString table = dir.absoluteFilePath(QStringLiteral("prefix.lst"));
+    if (QFileInfo::exists(table)) {
+        const QString binary = TPrefixList::binaryFileName(table);
+        TPrefixList list;
+        TPrefixList::Source source;
+        if (list.loadFromFile(table, binary, nullptr, &source) && source == TPrefixList::Source::TextBinaryWritten)
+            created << QFileInfo(binary).fileName();
     }
     return created;
 }

@@ -5,7 +5,8 @@
 
 // Lays out a program folder: creates every installed file that is missing (the fixed
 // tables with their layouts and default templates, the band and mode lists, the prefix
-// table, the help documents). Never overwrites. Returns the files it created.
+// table, the help documents). Never overwrites, except the prefix table's binary form when
+// it no longer matches the table. Returns the files it created.
 // Throws StoreError or FileError when a file cannot be made.
 QStringList setUpProgramFolder(const QString &programFolder, const QString &ctyCsvPath = QString());
 

@@ -48,13 +48,25 @@ void TestCli::initCreatesWhatIsMissingAndNeverOverwrites()
     for (const Layouts::FixedTable &t : Layouts::fixedTables())
         QVERIFY2(r.out.contains(QStringLiteral("created ") + t.fileName), qPrintable(t.fileName));
     QVERIFY(r.out.contains(QLatin1String("created band.txt")));
+    // The prefix table comes with the binary form the program loads it through.
+    QVERIFY(r.out.contains(QLatin1String("created prefix.lst")));
+    QVERIFY(r.out.contains(QLatin1String("created prefix.bin")));
     folder.write(QStringLiteral("band.txt"), "20M\r\n");
     QFile::remove(folder.file(QStringLiteral("rbJoin.DB")));
     r = cli({QStringLiteral("--folder"), folder.path(), QStringLiteral("init")});
     QCOMPARE(r.code, 0);
     QVERIFY(r.out.contains(QLatin1String("created rbJoin.DB")));
     QVERIFY(!r.out.contains(QLatin1String("band.txt")));
+    QVERIFY(!r.out.contains(QLatin1String("prefix")));
     QCOMPARE(folder.read(QStringLiteral("band.txt")), QByteArray("20M\r\n"));
+
+    // A table edited by hand keeps the edit; only its binary form is made anew.
+    const QByteArray table = folder.read(QStringLiteral("prefix.lst")) + "0100|1|2|Hand Made||||||||||XX9\n";
+    folder.write(QStringLiteral("prefix.lst"), table);
+    r = cli({QStringLiteral("--folder"), folder.path(), QStringLiteral("init")});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QStringLiteral("created prefix.bin\n"));
+    QCOMPARE(folder.read(QStringLiteral("prefix.lst")), table);
 }
 
 void TestCli::logsListsTheFolder()

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -113,6 +114,35 @@ private Q_SLOTS:
         QCOMPARE(lines.size(), 1);
         QCOMPARE(lines[0].value(QLatin1String("lookup")).toString(), QStringLiteral("ADIF291"));
         QCOMPARE(firstEntry(lines[0]), QStringLiteral("United States"));
+        // A table named on the command line is only read.
+        QVERIFY(!QFileInfo::exists(QStringLiteral(KESTRILO_TEST_DATA "/prefix_rules.bin")));
+    }
+
+    void anEditedTableCountsAtTheNextRun()
+    {
+        QTemporaryDir folder;
+        const QString table = folder.filePath(QStringLiteral("prefix.lst"));
+        QVERIFY(QFile::copy(QStringLiteral(KESTRILO_TEST_DATA "/prefix_rules.lst"), table));
+        const QStringList args{QStringLiteral("--folder"), folder.path(), QStringLiteral("parse"), QStringLiteral("VP2E/K9XYZ")};
+        for (int run = 0; run < 2; ++run) {
+            const Run r = runCli(args);
+            QCOMPARE(r.exitCode, 0);
+            QCOMPARE(firstEntry(jsonLines(r.out).value(0)), QStringLiteral("Anguilla"));
+        }
+        QVERIFY(QFileInfo::exists(folder.filePath(QStringLiteral("prefix.bin"))));
+
+        QFile file(table);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        file.close();
+        QVERIFY(bytes.contains("|Anguilla|"));
+        bytes.replace("|Anguilla|", "|Anguilla (edited)|");
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(bytes), bytes.size());
+        file.close();
+        const Run r = runCli(args);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(firstEntry(jsonLines(r.out).value(0)), QStringLiteral("Anguilla (edited)"));
     }
 
     void missingTableWarnsAndGoesOn()
