@@ -708,6 +708,26 @@ void Table::edit()
     setState(State::Edit);
 }
 
+void Table::insertRecord(const QByteArrayView *values)
+{
+    checkOpen("append");
+    checkBrowseMode();
+    if (!m_statements.hasFields())
+        fail(QStringLiteral("Table has no fields"));
+    // A new record may take the rowid of a deleted one that still has a post waiting.
+    flushDeferred();
+    m_statements.insert(values, fieldCount());
+    m_currentId = sqlite3_last_insert_rowid(m_db.handle());
+    m_rowsStale = true;
+    m_currentResolved = false;
+    m_values = QVector<QString>(fieldCount());
+    m_loadedFields = QVector<bool>(fieldCount(), false);
+    m_partial = true;
+    m_unreadOriginals.clear();
+    notifyReset();
+    notifyCurrent();
+}
+
 void Table::cancel()
 {
     if (m_state != State::Edit && m_state != State::Insert)
