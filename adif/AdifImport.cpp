@@ -9,8 +9,8 @@
 
 #include <algorithm>
 
-#include <string_view>
-#include <unordered_map>
+#include <array>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -71,15 +71,34 @@ const Mapping mappings[] = {
     {"VE_PROV", "Ve_prov", Conversion::Trim},
 };
 
-const std::unordered_map<std::string_view, int> &mappingIndex()
+// The mappings by tag name: an open-addressed table of FNV-1a hashes of the names in
+// capitals, since every field tag of a file is looked up.
+constexpr int SlotCount = 256;
+
+quint32 hashStep(quint32 hash, char c)
 {
-    static const std::unordered_map<std::string_view, int> index = [] {
-        std::unordered_map<std::string_view, int> m;
-        for (int i = 0; i < int(std::size(mappings)); ++i)
-            m.emplace(mappings[i].tag, i);
-        return m;
+    return (hash ^ uchar(c)) * 16777619u;
+}
+
+constexpr quint32 HashStart = 2166136261u;
+
+const std::array<qint8, SlotCount> &mappingSlots()
+{
+    static const std::array<qint8, SlotCount> table = [] {
+        std::array<qint8, SlotCount> t;
+        t.fill(-1);
+        for (int i = 0; i < int(std::size(mappings)); ++i) {
+            quint32 hash = HashStart;
+            for (const char *c = mappings[i].tag; *c; ++c)
+                hash = hashStep(hash, *c);
+            quint32 slot = hash % SlotCount;
+            while (t[slot] >= 0)
+                slot = (slot + 1) % SlotCount;
+            t[slot] = qint8(i);
+        }
+        return t;
     }();
-    return index;
+    return table;
 }
 
 int findMapping(QByteArrayView name)
@@ -87,13 +106,19 @@ int findMapping(QByteArrayView name)
     char upper[32];
     if (name.size() > qsizetype(sizeof upper))
         return -1;
+    quint32 hash = HashStart;
     for (qsizetype i = 0; i < name.size(); ++i) {
         const char c = name[i];
         upper[i] = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+        hash = hashStep(hash, upper[i]);
     }
-    const auto &index = mappingIndex();
-    const auto it = index.find(std::string_view(upper, size_t(name.size())));
-    return it == index.end() ? -1 : it->second;
+    const auto &table = mappingSlots();
+    for (quint32 slot = hash % SlotCount; table[slot] >= 0; slot = (slot + 1) % SlotCount) {
+        const char *tag = mappings[table[slot]].tag;
+        if (std::strlen(tag) == size_t(name.size()) && std::memcmp(tag, upper, size_t(name.size())) == 0)
+            return table[slot];
+    }
+    return -1;
 }
 
 // The trimmed value as text. Only as much is decoded as a field of that width can hold,
