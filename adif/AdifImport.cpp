@@ -8,7 +8,6 @@
 #include <QDate>
 
 #include <algorithm>
-
 #include <array>
 #include <cstring>
 #include <vector>

@@ -1188,7 +1188,7 @@ void Table::readWalk(const QVector<int> &fields, const std::function<void(const 
     int rc;
     while ((rc = stmt.step()) == SQLITE_ROW) {
         for (int i = 0; i < n; ++i) {
-            // A text's bytes are never a null pointer; only a null or a failure is.
+            // Only a null (or an empty blob) comes without a pointer to its bytes.
             const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(stmt.get(), i));
             if (!data) {
                 if (sqlite3_column_type(stmt.get(), i) == SQLITE_NULL) {
