@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cstring>
 
 namespace {
@@ -135,6 +136,30 @@ void appendNumber(QByteArray &out, qsizetype value)
         out.append(digits[--n]);
 }
 
+// "<NAME:" of every field, ready to copy: a contact's 42 tags are written per record.
+struct TagHead
+{
+    char text[24];
+    qsizetype size;
+};
+
+const std::array<TagHead, AdifFieldCount> &tagHeads()
+{
+    static const std::array<TagHead, AdifFieldCount> heads = [] {
+        std::array<TagHead, AdifFieldCount> h{};
+        for (size_t i = 0; i < AdifFieldCount; ++i) {
+            const QLatin1StringView name = AdifFields::tagName(AdifField(i));
+            Q_ASSERT(name.size() + 2 <= qsizetype(sizeof h[i].text));
+            h[i].text[0] = '<';
+            std::memcpy(h[i].text + 1, name.data(), size_t(name.size()));
+            h[i].text[name.size() + 1] = ':';
+            h[i].size = name.size() + 2;
+        }
+        return h;
+    }();
+    return heads;
+}
+
 void appendName(QByteArray &out, AdifField field)
 {
     const QLatin1StringView name = AdifFields::tagName(field);
@@ -167,6 +192,7 @@ void AdifExport::beginExport()
     m_headerLines.clear();
     m_record.clearLines();
     m_out.clear();
+    m_out.reserve(FlushSize + (FlushSize >> 2));
     m_lastLine = 0;
     m_file.reset();
     m_error.clear();
@@ -230,11 +256,23 @@ void AdifExport::flushCompleteLines()
     m_lastLine = 0;
 }
 
+// Room for size more bytes at the end of the output; the buffer holds a flush's worth,
+// so this rarely allocates.
+char *AdifExport::extend(qsizetype size)
+{
+    const qsizetype at = m_out.size();
+    m_out.resize(at + size);
+    return m_out.data() + at;
+}
+
 void AdifExport::appendLine(QByteArrayView line)
 {
-    m_out.append("\r\n", 2);
-    m_lastLine = m_out.size();
-    m_out.append(line);
+    char *p = extend(2 + line.size());
+    p[0] = '\r';
+    p[1] = '\n';
+    m_lastLine = m_out.size() - line.size();
+    if (!line.isEmpty())
+        std::memcpy(p + 2, line.data(), size_t(line.size()));
 }
 
 void AdifExport::appendLine(const QString &line)
@@ -258,14 +296,8 @@ void AdifExport::writeHeader(const QStringList &lines)
 
 void AdifExport::appendTextTag(AdifField field, QByteArrayView value)
 {
-    // "<NAME:LENGTH>" is built on the stack: the tag goes onto the output in two copies.
-    const QLatin1StringView name = AdifFields::tagName(field);
-    char head[64];
-    qsizetype n = 0;
-    head[n++] = '<';
-    std::memcpy(head + n, name.data(), size_t(name.size()));
-    n += name.size();
-    head[n++] = ':';
+    // "<NAME:LENGTH>" and the value go onto the output in plain copies.
+    const TagHead &head = tagHeads()[size_t(field)];
     char digits[24];
     int d = 0;
     qsizetype length = value.size();
@@ -273,15 +305,21 @@ void AdifExport::appendTextTag(AdifField field, QByteArrayView value)
         digits[d++] = char('0' + length % 10);
         length /= 10;
     } while (length > 0);
-    while (d > 0)
-        head[n++] = digits[--d];
-    head[n++] = '>';
-    if (m_out.size() - m_lastLine + n + value.size() > m_maxLineLength) {
-        m_out.append("\r\n", 2);
-        m_lastLine = m_out.size();
+    const qsizetype tagSize = head.size + d + 1 + value.size();
+    const bool wrap = m_out.size() - m_lastLine + tagSize > m_maxLineLength;
+    char *p = extend(tagSize + (wrap ? 2 : 0));
+    if (wrap) {
+        *p++ = '\r';
+        *p++ = '\n';
+        m_lastLine = m_out.size() - tagSize;
     }
-    m_out.append(head, n);
-    m_out.append(value);
+    std::memcpy(p, head.text, size_t(head.size));
+    p += head.size;
+    while (d > 0)
+        *p++ = digits[--d];
+    *p++ = '>';
+    if (!value.isEmpty())
+        std::memcpy(p, value.data(), size_t(value.size()));
 }
 
 void AdifExport::appendLinesTag(AdifField field, const std::vector<QByteArrayView> &lines)

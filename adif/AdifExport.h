@@ -81,6 +81,7 @@ private:
     void appendTextTag(AdifField field, QByteArrayView value);
     void appendLinesTag(AdifField field, const std::vector<QByteArrayView> &lines);
     void endRecord();
+    char *extend(qsizetype size);
     void appendLine(QByteArrayView line);
     void appendLine(const QString &line);
 

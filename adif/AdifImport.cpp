@@ -7,8 +7,9 @@
 
 #include <QDate>
 
-#include <string_view>
-#include <unordered_map>
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -69,15 +70,34 @@ const Mapping mappings[] = {
     {"VE_PROV", "Ve_prov", Conversion::Trim},
 };
 
-const std::unordered_map<std::string_view, int> &mappingIndex()
+// The mappings by tag name: an open-addressed table of FNV-1a hashes of the names in
+// capitals, since every field tag of a file is looked up.
+constexpr int SlotCount = 256;
+
+quint32 hashStep(quint32 hash, char c)
 {
-    static const std::unordered_map<std::string_view, int> index = [] {
-        std::unordered_map<std::string_view, int> m;
-        for (int i = 0; i < int(std::size(mappings)); ++i)
-            m.emplace(mappings[i].tag, i);
-        return m;
+    return (hash ^ uchar(c)) * 16777619u;
+}
+
+constexpr quint32 HashStart = 2166136261u;
+
+const std::array<qint8, SlotCount> &mappingSlots()
+{
+    static const std::array<qint8, SlotCount> table = [] {
+        std::array<qint8, SlotCount> t;
+        t.fill(-1);
+        for (int i = 0; i < int(std::size(mappings)); ++i) {
+            quint32 hash = HashStart;
+            for (const char *c = mappings[i].tag; *c; ++c)
+                hash = hashStep(hash, *c);
+            quint32 slot = hash % SlotCount;
+            while (t[slot] >= 0)
+                slot = (slot + 1) % SlotCount;
+            t[slot] = qint8(i);
+        }
+        return t;
     }();
-    return index;
+    return table;
 }
 
 int findMapping(QByteArrayView name)
@@ -85,13 +105,19 @@ int findMapping(QByteArrayView name)
     char upper[32];
     if (name.size() > qsizetype(sizeof upper))
         return -1;
+    quint32 hash = HashStart;
     for (qsizetype i = 0; i < name.size(); ++i) {
         const char c = name[i];
         upper[i] = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+        hash = hashStep(hash, upper[i]);
     }
-    const auto &index = mappingIndex();
-    const auto it = index.find(std::string_view(upper, size_t(name.size())));
-    return it == index.end() ? -1 : it->second;
+    const auto &table = mappingSlots();
+    for (quint32 slot = hash % SlotCount; table[slot] >= 0; slot = (slot + 1) % SlotCount) {
+        const char *tag = mappings[table[slot]].tag;
+        if (std::strlen(tag) == size_t(name.size()) && std::memcmp(tag, upper, size_t(name.size())) == 0)
+            return table[slot];
+    }
+    return -1;
 }
 
 // The trimmed value as text. Only as much is decoded as a field of that width can hold,
@@ -146,6 +172,157 @@ QString timeText(QByteArrayView value)
     if (t.size() == 4)
         return t.mid(0, 2) + QLatin1Char(':') + t.mid(2, 2);
     return t.mid(0, 2) + QLatin1Char(':') + t.mid(2, 2) + QLatin1Char(':') + t.mid(4, 2);
+}
+
+// A view of the bytes that is never null: a null view stores a blank date.
+QByteArrayView textView(const QByteArray &bytes)
+{
+    return QByteArrayView(bytes.constData(), bytes.size());
+}
+
+// The UTF-8 a text field stores for the text: cut to its width as the field cuts it.
+QByteArray storedBytes(const QString &text, int width)
+{
+    return cutToWidth(text, width).toUtf8();
+}
+
+// What a text field of that width stores for the value: trimmed, decoded as UTF-8 where
+// it is valid and as Latin-1 where not, cut to the width, letters a to z in capitals when
+// upper is set. Most values are the file's own bytes already; only the others are
+// converted into scratch, and the rare one with characters past U+07FF takes the text
+// route, so the result is always the one the field's text gives.
+QByteArrayView storedText(QByteArrayView value, int width, bool upper, QByteArray &scratch)
+{
+    value = AdifText::trimmed(value);
+    const auto *p = reinterpret_cast<const uchar *>(value.data());
+    const qsizetype n = value.size();
+    bool ascii = true;
+    bool beyondTwoBytes = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] >= 0x80) {
+            ascii = false;
+            if (p[i] >= 0xE0)
+                beyondTwoBytes = true;
+        }
+    }
+    if (!ascii && AdifText::isValidUtf8(value)) {
+        if (beyondTwoBytes) {
+            const QString text = valueText(value, width);
+            scratch = storedBytes(upper ? AdifText::upperAscii(text) : text, width);
+            return textView(scratch);
+        }
+        // Characters of one or two bytes: the width counts them, not the bytes.
+        if (width > 0) {
+            int chars = 0;
+            for (qsizetype i = 0; i < n; ++i) {
+                if ((p[i] & 0xC0) != 0x80 && chars++ == width) {
+                    value = value.first(i);
+                    break;
+                }
+            }
+        }
+    } else {
+        if (width > 0 && n > width)
+            value = value.first(width);
+        if (!ascii) {
+            // Latin-1: every byte is a character.
+            scratch.resize(value.size() * 2);
+            char *out = scratch.data();
+            for (const char c : value) {
+                const uchar u = uchar(c);
+                if (u < 0x80) {
+                    *out++ = c;
+                } else {
+                    *out++ = char(0xC0 | (u >> 6));
+                    *out++ = char(0x80 | (u & 0x3F));
+                }
+            }
+            scratch.truncate(out - scratch.data());
+            value = scratch;
+        }
+    }
+    if (upper) {
+        bool lower = false;
+        for (const char c : value)
+            lower = lower || (c >= 'a' && c <= 'z');
+        if (lower) {
+            if (value.data() != scratch.constData())
+                scratch = value.toByteArray();
+            for (char &c : scratch)
+                if (c >= 'a' && c <= 'z')
+                    c = char(c - 'a' + 'A');
+            return textView(scratch);
+        }
+    }
+    return value.isNull() ? QByteArrayView("", 0) : value;
+}
+
+// The bytes first..first+count of the value, as QString::mid() takes characters.
+QByteArrayView midBytes(QByteArrayView value, qsizetype first, qsizetype count)
+{
+    if (first >= value.size())
+        return {};
+    return value.sliced(first, std::min(count, value.size() - first));
+}
+
+// What timeText() gives, cut to the field's width, as UTF-8.
+QByteArrayView storedTime(QByteArrayView value, int width, QByteArray &scratch)
+{
+    const QByteArrayView trimmed = AdifText::trimmed(value);
+    for (const char c : trimmed)
+        if (uchar(c) >= 0x80) {
+            scratch = storedBytes(timeText(value), width);
+            return textView(scratch);
+        }
+    if (trimmed.contains(':'))
+        return storedText(trimmed, width > 0 ? std::min(width, 8) : 8, false, scratch);
+    const QByteArrayView t = trimmed.first(std::min<qsizetype>(trimmed.size(), 9));
+    scratch.truncate(0);
+    scratch.append(midBytes(t, 0, 2)).append(':').append(midBytes(t, 2, 2));
+    if (t.size() != 4)
+        scratch.append(':').append(midBytes(t, 4, 2));
+    if (width > 0 && scratch.size() > width)
+        scratch.truncate(width);
+    return textView(scratch);
+}
+
+// The digits of a date's part as a number, or -1 when it is empty or holds any other character.
+int digitsValue(QByteArrayView part)
+{
+    if (part.isEmpty())
+        return -1;
+    int v = 0;
+    for (const char c : part) {
+        if (c < '0' || c > '9')
+            return -1;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+// The stored yyyy-MM-dd of an ADIF date as adifDate() reads it, into scratch; false when
+// it is no valid date.
+bool storedDate(QByteArrayView value, QByteArray &scratch)
+{
+    value = AdifText::trimmed(value);
+    const int y = digitsValue(midBytes(value, 0, 4));
+    const int m = digitsValue(midBytes(value, 4, 2));
+    const int d = digitsValue(midBytes(value, 6, 2));
+    if (y < 0 || m < 0 || d < 0 || !QDate::isValid(y, m, d))
+        return false;
+    scratch.resize(10);
+    char *o = scratch.data();
+    o[0] = char('0' + y / 1000);
+    o[1] = char('0' + y / 100 % 10);
+    o[2] = char('0' + y / 10 % 10);
+    o[3] = char('0' + y % 10);
+    o[4] = '-';
+    o[5] = char('0' + m / 10);
+    o[6] = char('0' + m % 10);
+    o[7] = '-';
+    o[8] = char('0' + d / 10);
+    o[9] = char('0' + d % 10);
+    return true;
 }
 
 } // namespace
@@ -215,24 +392,42 @@ void AdifImport::read(Table &contacts)
     ControlsDisabled suspended(contacts);
     BulkTransaction transaction(contacts);
 
-    std::vector<Field> fields;
-    fields.reserve(std::size(mappings));
+    // A contact is gathered as the UTF-8 each field stores, one view per field, and
+    // stored in one step: the values go to the store as bytes.
+    const int fieldCount = contacts.fieldCount();
+    std::vector<QByteArrayView> blank(static_cast<size_t>(fieldCount));
+    std::vector<int> widths(static_cast<size_t>(fieldCount));
+    for (int i = 0; i < fieldCount; ++i) {
+        const Field f = contacts.field(i);
+        blank[size_t(i)] = f.type() == FieldType::Date ? QByteArrayView() : QByteArrayView("", 0);
+        widths[size_t(i)] = f.width();
+    }
+    std::vector<int> fieldOf;
+    fieldOf.reserve(std::size(mappings));
     for (const Mapping &m : mappings)
-        fields.push_back(contacts.fieldByName(QLatin1String(m.field)));
-    Field call = contacts.fieldByName(ContactField::Call);
-    Field country = contacts.fieldByName(ContactField::Country);
-    Field contestId = contacts.fieldByName(ContactField::ContestId);
-    Field qsoDate = contacts.fieldByName(ContactField::QsoDate);
-    Field qsoDateRaw = contacts.fieldByName(ContactField::QsoDateRaw);
-    Field callUsed = contacts.fieldByName(ContactField::CallUsed);
-    Field location = contacts.fieldByName(ContactField::Location);
+        fieldOf.push_back(contacts.fieldByName(QLatin1String(m.field)).index());
+    const int call = contacts.fieldByName(ContactField::Call).index();
+    const int country = contacts.fieldByName(ContactField::Country).index();
+    const int contestId = contacts.fieldByName(ContactField::ContestId).index();
+    const int qsoDate = contacts.fieldByName(ContactField::QsoDate).index();
+    const int qsoDateRaw = contacts.fieldByName(ContactField::QsoDateRaw).index();
+    const int callUsed = contacts.fieldByName(ContactField::CallUsed).index();
+    const int location = contacts.fieldByName(ContactField::Location).index();
     const int callMapping = findMapping("CALL");
-    const QString stampCallUsed = m_options.callUsed.toUpper();
+    const QByteArray stampContestId = storedBytes(m_options.contestId, widths[size_t(contestId)]);
+    const QByteArray stampCallUsed = storedBytes(m_options.callUsed.toUpper(), widths[size_t(callUsed)]);
+    const QByteArray stampLocation = storedBytes(m_options.location, widths[size_t(location)]);
+
+    std::vector<QByteArrayView> row;
+    std::vector<QByteArray> scratch(static_cast<size_t>(fieldCount)); // a field's converted value
+    QByteArray raw;
 
     // The parser gives the same answer for the same call, so a record's field tags
-    // (and a run of records with one call) cost one lookup.
-    QString lookedUpCall;
-    QString lookedUpCountry;
+    // (and a run of records with one call) cost one lookup. The country's bytes are
+    // replaced only by another country, so a record's view of them stays valid.
+    QByteArray lookedUpCall;
+    QByteArray lookedUpCountry;
+    bool knownCountry = false;
     bool lookedUp = false;
 
     const QByteArrayView part = QByteArrayView(m_buffer).sliced(m_begin, m_end - m_begin);
@@ -245,18 +440,20 @@ void AdifImport::read(Table &contacts)
                 ++m_records;
                 if (pending) {
                     pending = false;
-                    if (contestId.asString().isEmpty() || m_options.forceContest)
-                        contestId.setAsString(m_options.contestId);
-                    callUsed.setAsString(stampCallUsed);
-                    location.setAsString(m_options.location);
-                    QString raw = qsoDate.asString();
-                    raw.remove(QLatin1Char('-'));
-                    qsoDateRaw.setAsString(raw);
+                    if (row[size_t(contestId)].isEmpty() || m_options.forceContest)
+                        row[size_t(contestId)] = textView(stampContestId);
+                    row[size_t(callUsed)] = textView(stampCallUsed);
+                    row[size_t(location)] = textView(stampLocation);
+                    raw.truncate(0);
+                    for (const char c : row[size_t(qsoDate)])
+                        if (c != '-')
+                            raw.append(c);
+                    row[size_t(qsoDateRaw)] = storedText(raw, widths[size_t(qsoDateRaw)], false, scratch[size_t(qsoDateRaw)]);
                     try {
-                        contacts.post();
+                        contacts.insertRecord(row.data());
                         ++m_stored;
                     } catch (const KeyViolation &) {
-                        contacts.cancel(); // a contact already in the log
+                        // a contact already in the log
                     }
                 }
                 if (m_progress)
@@ -269,63 +466,60 @@ void AdifImport::read(Table &contacts)
                 continue;
 
             if (!pending) {
-                contacts.append();
+                row = blank;
                 pending = true;
             }
             const int mapping = findMapping(tag.name);
             if (mapping == callMapping)
-                call.setAsString(AdifText::upperAscii(valueText(tag.value, call.width())));
+                row[size_t(call)] = storedText(tag.value, widths[size_t(call)], true, scratch[size_t(call)]);
 
             // The country follows the call before each field tag's own value is set, so
             // a COUNTRY from the file stands only when no later field tag replaces it.
             if (m_lookup) {
-                const QString c = call.asString();
+                const QByteArrayView c = row[size_t(call)];
                 if (!lookedUp || c != lookedUpCall) {
-                    lookedUpCall = c;
-                    lookedUpCountry = m_lookup(c);
+                    lookedUpCall = c.toByteArray();
+                    const QString found = m_lookup(QString::fromUtf8(c));
+                    knownCountry = !found.isNull();
+                    if (knownCountry)
+                        lookedUpCountry = storedBytes(found, widths[size_t(country)]);
                     lookedUp = true;
                 }
-                if (!lookedUpCountry.isNull())
-                    country.setAsString(lookedUpCountry);
+                if (knownCountry)
+                    row[size_t(country)] = textView(lookedUpCountry);
             }
 
             if (mapping < 0 || mapping == callMapping)
                 continue;
-            Field &field = fields[size_t(mapping)];
+            const size_t field = size_t(fieldOf[size_t(mapping)]);
             switch (mappings[mapping].conversion) {
             case Conversion::Trim:
-                field.setAsString(valueText(tag.value, field.width()));
-                break;
             case Conversion::TrimUpper:
-                field.setAsString(AdifText::upperAscii(valueText(tag.value, field.width())));
+                row[field] = storedText(tag.value, widths[field], mappings[mapping].conversion == Conversion::TrimUpper,
+                                        scratch[field]);
                 break;
             case Conversion::Time:
-                field.setAsString(timeText(tag.value));
+                row[field] = storedTime(tag.value, widths[field], scratch[field]);
                 break;
             case Conversion::Date:
-            case Conversion::OptionalDate: {
-                const QString text = valueText(tag.value, 16);
-                QString asText;
-                const QDate date = adifDate(text, &asText);
-                if (date.isValid())
-                    field.setAsDate(date);
-                else if (mappings[mapping].conversion == Conversion::Date)
+            case Conversion::OptionalDate:
+                if (storedDate(tag.value, scratch[field])) {
+                    row[field] = textView(scratch[field]);
+                } else if (mappings[mapping].conversion == Conversion::Date) {
+                    QString asText;
+                    adifDate(valueText(tag.value, 16), &asText);
                     throw ConvertError(QStringLiteral("'%1' is not a valid date").arg(asText));
-                else
-                    field.clear(); // a QSL date that is missing or unreadable stays blank
+                } else {
+                    row[field] = QByteArrayView(); // a QSL date that is missing or unreadable stays blank
+                }
                 break;
-            }
             }
         }
     } catch (const KestriloError &e) {
-        if (contacts.state() == Table::State::Insert)
-            contacts.cancel();
         commitOrForget(transaction, &e);
         throw;
     }
     // A record without an end-of-record marker is not stored.
-    if (pending)
-        contacts.cancel();
     commitOrForget(transaction, nullptr);
 }
 

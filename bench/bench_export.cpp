@@ -1,5 +1,5 @@
-// ADIF export of a 200,000-contact log against a baseline that reads the same rows with
-// one SELECT and formats the same 42 tags with plain appends into a buffer written out
+// ADIF export of a 200,000-contact log against a floor that reads the same rows with one
+// SELECT and writes the same 42 tags with memcpy appends into one buffer written out
 // every megabyte. Both write the same bytes (checked), so the ratio is the cost of the
 // table walk, the record and the writer over the least work that yields this file.
 // BENCH_RUNS sets the number of runs (default 5), BENCH_CONTACTS the log's size; with
@@ -15,9 +15,13 @@
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -105,6 +109,73 @@ const Column textColumns[] = {
 };
 const Column memoColumns[] = {{"Address", "ADDRESS", 0}, {"Notes", "NOTES", 0}, {"Qslmsg", "QSLMSG", 0}};
 
+// The floor's output: one buffer of plain memcpy appends, written out a megabyte at a
+// time as the writer does, so both pay the same I/O.
+class Out
+{
+public:
+    explicit Out(int fd) : m_fd(fd), m_buf(Chunk * 2) {}
+    // Room for size more bytes.
+    char *room(size_t size)
+    {
+        if (m_n + size > m_buf.size())
+            m_buf.resize(std::max(m_buf.size() * 2, m_n + size));
+        return m_buf.data() + m_n;
+    }
+    void put(const char *data, size_t size)
+    {
+        std::memcpy(room(size), data, size);
+        m_n += size;
+    }
+    void newLine()
+    {
+        put("\r\n", 2);
+        m_lastLine = m_n;
+    }
+    size_t lineLength() const { return m_n - m_lastLine; }
+    void putNumber(size_t value)
+    {
+        char digits[24];
+        int d = 0;
+        do {
+            digits[d++] = char('0' + value % 10);
+            value /= 10;
+        } while (value);
+        char *p = room(size_t(d));
+        for (int k = 0; k < d; ++k)
+            p[k] = digits[d - 1 - k];
+        m_n += size_t(d);
+    }
+    // After a record: the complete lines are written out once they pass a megabyte.
+    void endRecord()
+    {
+        put("\r\n<EOR>\r\n", 9);
+        newLine();
+        if (m_n >= Chunk)
+            flush();
+    }
+    void flush()
+    {
+        for (size_t done = 0; done < m_n;) {
+            const ssize_t w = ::write(m_fd, m_buf.data() + done, m_n - done);
+            if (w <= 0)
+                std::exit(1);
+            done += size_t(w);
+        }
+        m_n = m_lastLine = 0;
+    }
+
+private:
+    static constexpr size_t Chunk = 1 << 20;
+    int m_fd;
+    std::vector<char> m_buf;
+    size_t m_n = 0;
+    size_t m_lastLine = 0;
+};
+
+// The least work that yields the export's file: one SELECT of the 42 columns in the
+// log's order, every value taken as SQLite's bytes (the stored values are already
+// trimmed and within their widths), tags packed onto lines as the writer packs them.
 qint64 baseline(const QString &folder, const QString &outFile)
 {
     QElapsedTimer timer;
@@ -121,72 +192,100 @@ qint64 baseline(const QString &folder, const QString &outFile)
     sqlite3_stmt *stmt = nullptr;
     sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr);
 
-    // Written out a megabyte at a time, as the writer does, so both pay the same I/O.
-    QFile file(outFile);
-    file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    QByteArray out;
-    qsizetype lastLine = 0;
-    auto newLine = [&] {
-        out += "\r\n";
-        lastLine = out.size();
-    };
+    const int fd = ::open(QFile::encodeName(outFile).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    Out out(fd);
     for (const QString &line : LogExport::headerLines(writtenAt)) {
-        newLine();
-        out += line.toUtf8();
+        out.newLine();
+        const QByteArray utf8 = line.toUtf8();
+        out.put(utf8.constData(), size_t(utf8.size()));
     }
-    out += "\r\n\r\n<EOH>\r\n\r\n";
-    lastLine = out.size();
+    out.put("\r\n\r\n<EOH>\r\n", 11);
+    out.newLine();
 
-    QByteArray tag;
+    // "<NAME:" of each tag, ready to copy.
+    struct Head
+    {
+        char text[24];
+        size_t size;
+    };
     const int nText = int(std::size(textColumns));
+    const int nMemo = int(std::size(memoColumns));
+    std::vector<Head> heads(size_t(nText + nMemo));
+    for (int i = 0; i < nText + nMemo; ++i) {
+        const char *tag = i < nText ? textColumns[i].tag : memoColumns[i - nText].tag;
+        Head &h = heads[size_t(i)];
+        h.size = size_t(std::snprintf(h.text, sizeof h.text, "<%s:", tag));
+    }
+
+    char squeezed[24];
     while (sqlite3_step(stmt) == SQLITE_ROW) {
         for (int i = 0; i < nText; ++i) {
-            const char *v = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
-            int n = sqlite3_column_bytes(stmt, i);
-            QByteArray value(v ? v : "", n);
-            if (textColumns[i].drop)
-                value.replace(textColumns[i].drop, "");
-            tag = "<";
-            tag += textColumns[i].tag;
-            tag += ':';
-            tag += QByteArray::number(value.size());
-            tag += '>';
-            tag += value;
-            if (out.size() - lastLine + tag.size() > 200)
-                newLine();
-            out += tag;
+            const char *v = static_cast<const char *>(sqlite3_column_blob(stmt, i));
+            size_t n = size_t(sqlite3_column_bytes(stmt, i));
+            if (const char drop = textColumns[i].drop) {
+                // Dates and times lose their separators: eight digits at most are left.
+                size_t k = 0;
+                for (size_t j = 0; j < n && k < sizeof squeezed; ++j)
+                    if (v[j] != drop)
+                        squeezed[k++] = v[j];
+                v = squeezed;
+                n = k;
+            }
+            const Head &h = heads[size_t(i)];
+            size_t tagSize = h.size + 2 + n;
+            for (size_t rest = n; rest >= 10; rest /= 10)
+                ++tagSize;
+            if (out.lineLength() + tagSize > 200)
+                out.newLine();
+            out.put(h.text, h.size);
+            out.putNumber(n);
+            out.put(">", 1);
+            out.put(v, n);
         }
-        for (int m = 0; m < 3; ++m) {
-            const char *v = reinterpret_cast<const char *>(sqlite3_column_text(stmt, nText + m));
-            QByteArray memo(v ? v : "", sqlite3_column_bytes(stmt, nText + m));
-            memo.replace("\r\n", "\n");
-            memo.replace('\r', '\n');
-            QList<QByteArray> lines = memo.split('\n');
-            if (memo.isEmpty() || memo.endsWith('\n'))
-                lines.removeLast();
-            qsizetype length = 0;
-            for (const QByteArray &l : lines)
-                length += l.size() + 2;
-            newLine();
-            out += QByteArray("<") + memoColumns[m].tag + ':' + QByteArray::number(length) + '>';
-            for (const QByteArray &l : lines) {
-                newLine();
-                out += l;
+        for (int m = 0; m < nMemo; ++m) {
+            const char *v = static_cast<const char *>(sqlite3_column_blob(stmt, nText + m));
+            const size_t n = size_t(sqlite3_column_bytes(stmt, nText + m));
+            // A memo's lines end at CR LF, LF or CR; each is written with CR LF, and a
+            // final line break adds no empty line.
+            size_t lines = 0, chars = 0;
+            for (size_t j = 0; j < n; ++j) {
+                if (v[j] == '\r' || v[j] == '\n') {
+                    ++lines;
+                    if (v[j] == '\r' && j + 1 < n && v[j + 1] == '\n')
+                        ++j;
+                } else {
+                    ++chars;
+                    if (j + 1 == n)
+                        ++lines;
+                }
+            }
+            out.newLine();
+            const Head &h = heads[size_t(nText + m)];
+            out.put(h.text, h.size);
+            out.putNumber(chars + 2 * lines);
+            out.put(">", 1);
+            size_t start = 0;
+            for (size_t j = 0; j < n; ++j) {
+                if (v[j] != '\r' && v[j] != '\n')
+                    continue;
+                out.newLine();
+                out.put(v + start, j - start);
+                if (v[j] == '\r' && j + 1 < n && v[j + 1] == '\n')
+                    ++j;
+                start = j + 1;
+            }
+            if (start < n) {
+                out.newLine();
+                out.put(v + start, n - start);
             }
         }
-        out += "\r\n<EOR>\r\n\r\n";
-        lastLine = out.size();
-        if (lastLine >= (1 << 20)) {
-            file.write(out);
-            out.truncate(0);
-            lastLine = 0;
-        }
+        out.endRecord();
     }
     sqlite3_finalize(stmt);
     sqlite3_close(db);
-    out += "\r\n";
-    file.write(out);
-    file.close();
+    out.put("\r\n", 2);
+    out.flush();
+    ::close(fd);
     return timer.nsecsElapsed();
 }
 
@@ -255,8 +354,8 @@ int main(int argc, char **argv)
     const double b = median(baselineTimes);
     std::printf("export:   %d contacts, %.1f MB, median %.0f ms of %d runs\n", records,
                 double(exported.size()) / 1e6, e, Runs);
-    std::printf("baseline: one SELECT + plain appends, median %.0f ms of %d runs\n", b, Runs);
+    std::printf("baseline: one SELECT + memcpy appends, median %.0f ms of %d runs\n", b, Runs);
     std::printf("same bytes: %s\n", same ? "yes" : "NO");
-    std::printf("ratio export/baseline: %.2f (must be within 2.00)\n", e / b);
+    std::printf("ratio export/baseline: %.2f (must be within 1.50)\n", e / b);
     return same && records == Contacts ? 0 : 1;
 }

@@ -327,8 +327,8 @@ int main(int argc, char **argv)
     const double limitMb = fileSize / 1048576.0 + 100;
     std::printf("median import (read, parse, country lookup, store): %.3f s wall, %.3f s cpu\n", imp, impCpu);
     std::printf("median baseline (prepared insert of parsed rows):   %.3f s wall, %.3f s cpu\n", base, baseCpu);
-    std::printf("ratio import/baseline: %.2f wall, %.2f cpu (target <= 3.00): %s\n", imp / base, impCpu / baseCpu,
-                imp / base <= 3.0 ? "met" : "NOT met");
+    std::printf("ratio import/baseline: %.2f wall, %.2f cpu (target <= 1.30): %s\n", imp / base, impCpu / baseCpu,
+                imp / base <= 1.3 ? "met" : "NOT met");
     std::printf("peak memory of one import: %.1f MB (limit file size + 100 MB = %.1f MB): %s\n", childPeakKb / 1024.0,
                 limitMb, childPeakKb / 1024.0 <= limitMb ? "met" : "NOT met");
     return 0;

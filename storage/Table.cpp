@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 
 QString cutToWidth(const QString &value, int width)
@@ -20,6 +21,27 @@ QString cutToWidth(const QString &value, int width)
         --cut;
     return value.left(cut);
 }
+
+namespace {
+
+// Whether every byte is below 0x80, tested eight at a time.
+bool isAscii(QByteArrayView bytes)
+{
+    const char *p = bytes.data();
+    const qsizetype n = bytes.size();
+    quint64 any = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 word;
+        std::memcpy(&word, p + i, 8);
+        any |= word;
+    }
+    for (; i < n; ++i)
+        any |= uchar(p[i]);
+    return (any & 0x8080808080808080ull) == 0;
+}
+
+} // namespace
 
 // ---- Field ----
 
@@ -710,6 +732,26 @@ void Table::edit()
     setState(State::Edit);
 }
 
+void Table::insertRecord(const QByteArrayView *values)
+{
+    checkOpen("append");
+    checkBrowseMode();
+    if (!m_statements.hasFields())
+        fail(QStringLiteral("Table has no fields"));
+    // A new record may take the rowid of a deleted one that still has a post waiting.
+    flushDeferred();
+    m_statements.insert(values, fieldCount());
+    m_currentId = sqlite3_last_insert_rowid(m_db.handle());
+    m_rowsStale = true;
+    m_currentResolved = false;
+    m_values = QVector<QString>(fieldCount());
+    m_loadedFields = QVector<bool>(fieldCount(), false);
+    m_partial = true;
+    m_unreadOriginals.clear();
+    notifyReset();
+    notifyCurrent();
+}
+
 void Table::cancel()
 {
     if (m_state != State::Edit && m_state != State::Insert)
@@ -1149,23 +1191,23 @@ void Table::readWalk(const QVector<int> &fields, const std::function<void(const 
     int rc;
     while ((rc = stmt.step()) == SQLITE_ROW) {
         for (int i = 0; i < n; ++i) {
-            if (sqlite3_column_type(stmt.get(), i) == SQLITE_NULL) {
-                values[size_t(i)] = QByteArrayView();
-                continue;
+            // Only a null (or an empty blob) comes without a pointer to its bytes.
+            const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(stmt.get(), i));
+            if (!data) {
+                if (sqlite3_column_type(stmt.get(), i) == SQLITE_NULL) {
+                    values[size_t(i)] = QByteArrayView();
+                    continue;
+                }
+                data = "";
             }
-            const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt.get(), i));
-            const int size = sqlite3_column_bytes(stmt.get(), i);
-            QByteArrayView v(size ? data : "", size);
+            QByteArrayView v(data, sqlite3_column_bytes(stmt.get(), i));
             // Bytes that are no valid UTF-8 read as the field's text would: the same
             // replacement characters.
-            for (const char c : v) {
-                if (uchar(c) >= 0x80) {
-                    QByteArray &text = decoded[size_t(i)];
-                    text = QString::fromUtf8(v).toUtf8();
-                    if (text != v)
-                        v = text;
-                    break;
-                }
+            if (!isAscii(v)) {
+                QByteArray &text = decoded[size_t(i)];
+                text = QString::fromUtf8(v).toUtf8();
+                if (text != v)
+                    v = text;
             }
             values[size_t(i)] = v;
         }

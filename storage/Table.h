@@ -118,6 +118,12 @@ public:
     // key field may be written later in a block with others; this table reads it back at
     // once, and a store error for it comes from a later call, at the latest the commit.
     bool post();
+    // Stores a new record as append(), setting every field and post() would, from the
+    // UTF-8 each field stores (values[i] for field i; a null view stores a blank date):
+    // for bulk work whose values are bytes already. The values must be what the fields
+    // would store (cut to their widths, dates as yyyy-MM-dd). A key violation throws and
+    // stores nothing. The new record becomes the current one, read when first asked for.
+    void insertRecord(const QByteArrayView *values);
     void cancel();
     void deleteRecord();
 

@@ -57,6 +57,21 @@ void TableStatements::insert(const QVector<QString> &values)
     run(m_insert, values);
 }
 
+void TableStatements::insert(const QByteArrayView *values, int count)
+{
+    if (!m_insert)
+        m_db->fail(QStringLiteral("Table has no fields"));
+    sqlite3_stmt *stmt = m_insert.get();
+    sqlite3_reset(stmt);
+    for (int i = 0; i < count; ++i) {
+        if (values[i].isNull())
+            sqlite3_bind_null(stmt, i + 1);
+        else
+            sqlite3_bind_text(stmt, i + 1, values[i].data(), int(values[i].size()), SQLITE_STATIC);
+    }
+    step(stmt);
+}
+
 void TableStatements::update(const QVector<int> &changed, const QVector<QString> &values, qint64 rowid)
 {
     run(updateStatement(changed, false), values, rowid);
@@ -124,6 +139,12 @@ void TableStatements::run(SqliteStatement &statement, const QVector<QString> &va
         sqlite3_bind_text(stmt, pos, ids.constData(), int(ids.size()), SQLITE_STATIC);
     else if (rowid >= 0)
         sqlite3_bind_int64(stmt, pos, rowid);
+    step(stmt);
+}
+
+// Runs a bound INSERT or UPDATE and lets go of its values.
+void TableStatements::step(sqlite3_stmt *stmt)
+{
     const int rc = sqlite3_step(stmt);
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);

@@ -25,6 +25,8 @@ public:
     // Reads a record's seen fields; false when the file holds no such record.
     bool read(qint64 rowid, QVector<QString> &values);
     void insert(const QVector<QString> &values);
+    // The same from the values' UTF-8, count of them; a null view stores a null.
+    void insert(const QByteArrayView *values, int count);
     // Writes the changed fields' values to one record.
     void update(const QVector<int> &changed, const QVector<QString> &values, qint64 rowid);
     void update(const TableHeldPosts::Block &block);
@@ -41,6 +43,7 @@ private:
     SqliteStatement &updateStatement(const QVector<int> &changed, bool block);
     void run(SqliteStatement &stmt, const QVector<QString> &values, qint64 rowid = -1,
              const QByteArray &ids = QByteArray());
+    void step(sqlite3_stmt *stmt);
 
     const SqliteDb *m_db = nullptr;
     const TableSchema *m_schema = nullptr;

@@ -232,6 +232,22 @@ private Q_SLOTS:
         QTest::newRow("widths: eight-character grid, long call")
             << head + "<CALL:13>AB1CDEFGHIJKL<GRIDSQUARE:8>FN31pr12<eor>" << QString() << false << 1
             << "Call=AB1CDEFGHIJK;Gridsquare=FN31pr";
+        QTest::newRow("widths in characters of one to four bytes")
+            << head + "<CALL:2>W1<NAME:120>" + QByteArray("\xC3\xBC").repeated(60) + "<QTH:180>" + QByteArray("\xE6\x97\xA5").repeated(60)
+                   + "<eor><CALL:41>a" + QByteArray("\xF0\x9F\x98\x80").repeated(10) + "<COMMENT:10>ok \xF0\x9F\x98\x80 ok<eor>"
+            << QString() << false << 2
+            << QString::fromUtf8("Call=A" + QByteArray("\xF0\x9F\x98\x80").repeated(5) + ";Comment=ok \xF0\x9F\x98\x80 ok|Call=W1;Name="
+                                 + QByteArray("\xC3\xBC").repeated(50) + ";Qth=" + QByteArray("\xE6\x97\xA5").repeated(50));
+        QTest::newRow("bytes that are no UTF-8 read as Latin-1, cut in characters")
+            << head + "<CALL:8>dl\xE9" "1abc <NAME:4>J\xF6rg<QTH:3>\xC3\xA9\xC3<COMMENT:101>\xE9" + QByteArray(100, 'x') + "<eor>"
+            << QString() << false << 1
+            << QString::fromUtf8("Call=DL\xC3\xA9" "1ABC;Name=J\xC3\xB6rg;Qth=\xC3\x83\xC2\xA9\xC3\x83;Comment=\xC3\xA9" + QByteArray(99, 'x'));
+        QTest::newRow("dates and times with letters past their digits")
+            << head + "<CALL:2>X1<QSO_DATE:10>20210101\xC3\xA9<TIME_ON:6>12\xC3\xA9" "34<QSLRDATE:7>2020111<QSLSDATE:9>\xC3\xA9" "2020010<eor>"
+                      "<CALL:2>X2<QSO_DATE:11> 20220303  <TIME_ON:8>1234\xC3\xA9\xC3\xA9<eor>"
+            << QString() << false << 2
+            << QString::fromUtf8("Call=X1;Qso_date=2021-01-01;Time_on=12:\xC3\xA9" "3:4;Qslrdate=2020-11-01;Qslsdate=;QSO_date_Raw=20210101"
+                                 "|Call=X2;Qso_date=2022-03-03;Time_on=12:34:\xC3\xA9\xC3\xA9;QSO_date_Raw=20220303");
         QTest::newRow("two end markers in a row")
             << head + "<CALL:2>K1<eor><eor>\n<CALL:2>K2<EOR>" << QString() << false << 3 << "Call=K1|Call=K2";
         QTest::newRow("end markers with a length or blanks")

@@ -52,6 +52,7 @@ private Q_SLOTS:
     void blankDateIsNullAndEmptyTextIsNot();
     void bytesThatAreNoUtf8ReadAsTheirText();
     void pendingAndHeldPostsAreRead();
+    void insertedBytesAreStoredAsTheFieldsStoreThem();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -169,6 +170,60 @@ void TestTableStream::pendingAndHeldPostsAreRead()
     QCOMPARE(rows.at(0).at(4), QStringLiteral("held"));
     QCOMPARE(rows.at(1).at(3), QStringLiteral("pending"));
     transaction.commit();
+}
+
+void TestTableStream::insertedBytesAreStoredAsTheFieldsStoreThem()
+{
+    auto index = [&](const char *name) { return size_t(m_log->fieldByName(QLatin1String(name)).index()); };
+    // Blank as a new record's fields are: an empty text, a null date.
+    std::vector<QByteArrayView> values;
+    for (int i = 0; i < m_log->fieldCount(); ++i)
+        values.push_back(m_log->field(i).type() == FieldType::Date ? QByteArrayView() : QByteArrayView("", 0));
+    values[index("Call")] = "ZZ9ZZ";
+    values[index("Time_on")] = "10:00";
+    values[index("Name")] = "Zo\xC3\xAB";
+    values[index("Qslsdate")] = "2015-07-04";
+    // A Latin-1 byte deep in a long value and one early in another.
+    values[index("Comment")] = "abcdefghijklmnopq\xE9rs";
+    values[index("Qth")] = "M\xFCnchen, Bavaria";
+    const int before = m_log->recordCount();
+    m_log->insertRecord(values.data());
+    QCOMPARE(m_log->recordCount(), before + 1);
+
+    // The new record is the current one, its fields read from the store when asked for.
+    QCOMPARE(m_log->text(QStringLiteral("Call")), QStringLiteral("ZZ9ZZ"));
+    QVERIFY(m_log->fieldByName(QStringLiteral("Qso_date")).isNull());
+    QCOMPARE(m_log->fieldByName(QStringLiteral("Qslsdate")).asDate(), QDate(2015, 7, 4));
+    QCOMPARE(m_log->text(QStringLiteral("Name")), QString::fromUtf8("Zo\xC3\xAB"));
+
+    // Stored as a record appended through its fields is: the same nulls and blanks.
+    addContact(*m_log, {{"Call", "ZZ9ZY"}, {"Time_on", "10:00"}, {"Name", "Zo\xC3\xAB"}, {"Qslsdate", "2015-07-04"}});
+    m_log->setContainsFilter(QStringLiteral("Call"), QStringLiteral("ZZ9Z"));
+    QCOMPARE(m_log->recordCount(), 2);
+    QVector<QString> appended = m_log->readRow(0);
+    QVector<QString> inserted = m_log->readRow(1);
+    QCOMPARE(inserted.at(int(index("Call"))), QStringLiteral("ZZ9ZZ"));
+    for (const char *field : {"Call", "Comment", "Qth"})
+        inserted[int(index(field))] = appended[int(index(field))];
+    for (int i = 0; i < appended.size(); ++i) {
+        QCOMPARE(inserted.at(i), appended.at(i));
+        QVERIFY2(inserted.at(i).isNull() == appended.at(i).isNull(), qPrintable(m_log->field(i).name()));
+    }
+
+    // Bytes that are no UTF-8 read as their text wherever they stand.
+    m_log->setContainsFilter(QStringLiteral("Call"), QStringLiteral("ZZ9ZZ"));
+    const QList<QStringList> rows = streamed(*m_log, {int(index("Comment")), int(index("Qth"))});
+    QCOMPARE(rows, rowsOf(*m_log, {int(index("Comment")), int(index("Qth"))}));
+    QCOMPARE(rows.value(0).value(0), QStringLiteral("abcdefghijklmnopq\uFFFDrs"));
+    QCOMPARE(rows.value(0).value(1), QStringLiteral("M\uFFFDnchen, Bavaria"));
+
+    // A second record with the same key is refused whole.
+    m_log->setContainsFilter(QStringLiteral("Call"), QString());
+    const int count = m_log->recordCount();
+    const Table::Bookmark place = m_log->bookmark();
+    QVERIFY_THROWS_EXCEPTION(KeyViolation, m_log->insertRecord(values.data()));
+    QCOMPARE(m_log->recordCount(), count);
+    QCOMPARE(m_log->bookmark(), place);
 }
 
 QTEST_GUILESS_MAIN(TestTableStream)
