@@ -287,6 +287,7 @@ void Table::close()
         }
     }
     dropStatements();
+    m_search.clear();
     m_db.close();
     m_exclusive = false;
     m_schema.clear();
@@ -327,6 +328,7 @@ void Table::emptyTable()
         checkBrowseMode();
         flushDeferred();
         m_db.exec(deleteAll + m_schema.table());
+        m_search.clear();
         m_ahead.clear();
         m_partial = false;
         m_unreadOriginals.clear();
@@ -397,6 +399,7 @@ void Table::setIndexName(const QString &name)
         applyOrder();
         throw;
     }
+    m_search.clear();
     m_rowsStale = true;
     m_currentResolved = false;
     notifyReset();
@@ -417,11 +420,11 @@ QStringList Table::indexFieldNames() const
 // ---- Table: the walk ----
 
 // The walk's records in its order, with the filters' values to bind.
-QString Table::selectWalkSql(const QString &columns, QVector<QString> &binds) const
+QString Table::selectWalkSql(const QString &columns, QVector<QString> &binds, bool withContains) const
 {
     QString sql = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + m_schema.table();
     QStringList where;
-    m_filter.conditions(m_schema, where, binds);
+    m_filter.conditions(m_schema, where, binds, withContains);
     if (!where.isEmpty())
         sql += QLatin1String(" WHERE ") + where.join(QLatin1String(" AND "));
     QStringList order;
@@ -436,6 +439,8 @@ void Table::loadRowIds() const
 {
     // The order and the filters are the store's: it must hold every post first.
     flushDeferred();
+    if (loadRowIdsFromSearch())
+        return;
     QVector<QString> binds;
     SqliteStatement stmt = m_db.prepare(selectWalkSql(QStringLiteral("rowid"), binds));
     for (int b = 0; b < binds.size(); ++b)
@@ -449,6 +454,61 @@ void Table::loadRowIds() const
     m_rows.assign(std::move(ids));
     m_rowsStale = false;
     m_currentResolved = false;
+}
+
+// A search re-filters the copy of the walk in memory; the first one builds it. Inside a
+// transaction none is built, since the walk's own changes would drop it again.
+bool Table::loadRowIdsFromSearch() const
+{
+    const int field = m_filter.containsFieldIndex();
+    const QString &text = m_filter.containsText();
+    const bool searching = field >= 0 && !text.isEmpty();
+    if (m_search.isBuilt() && m_searchVersion != dataVersion())
+        m_search.clear(); // another connection changed the table
+    if (m_search.isBuilt() && searching && m_search.field() != field)
+        m_search.clear();
+    if (!m_search.isBuilt() && searching && m_transactionDepth == 0)
+        buildSearch(field);
+    if (!m_search.isBuilt())
+        return false;
+    m_rows.assign(m_search.matching(searching ? QByteArrayView(text.toUtf8()) : QByteArrayView(),
+                                    m_filter.containsCase() == Qt::CaseInsensitive));
+    m_rowsStale = false;
+    m_currentResolved = false;
+    return true;
+}
+
+void Table::buildSearch(int field) const
+{
+    QVector<QString> binds;
+    SqliteStatement stmt = m_db.prepare(selectWalkSql(QStringLiteral("rowid, ") + m_schema.column(field), binds, false));
+    for (int b = 0; b < binds.size(); ++b)
+        stmt.bindText(b + 1, binds[b]);
+    m_searchVersion = dataVersion();
+    m_search.start(field);
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        // The stored bytes, as the store's own comparison sees them.
+        const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(stmt.get(), 1));
+        const int size = sqlite3_column_bytes(stmt.get(), 1);
+        if (!m_search.add(sqlite3_column_int64(stmt.get(), 0), QByteArrayView(data, data ? size : 0))) {
+            m_search.clear();
+            return;
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        m_search.clear();
+        fail(QString(), rc);
+    }
+    m_search.finish();
+}
+
+// Changes when another connection commits to the file; this connection's own changes
+// are followed by the table itself.
+qint64 Table::dataVersion() const
+{
+    SqliteStatement stmt = m_db.prepare(QStringLiteral("PRAGMA data_version"));
+    return stmt.step() == SQLITE_ROW ? stmt.columnInt64(0) : -1;
 }
 
 int Table::recordCount() const
@@ -765,6 +825,7 @@ void Table::flushDeferred() const
         // What did not reach the store is gone: the records are read again from it, so
         // what is shown is what is stored.
         m_ahead.clear();
+        m_search.clear();
         m_rowsStale = true;
         m_currentResolved = false;
         if (m_state == State::Browse && m_currentId >= 0) {
@@ -838,6 +899,7 @@ bool Table::post()
         // Where the new record sorts is found when the walk is next needed, so that a
         // run of appends (an import) costs no lookups.
         m_currentId = sqlite3_last_insert_rowid(m_db.handle());
+        m_search.clear(); // where the new record sorts costs lookups in the store
         m_rowsStale = true;
         m_currentResolved = false;
         setState(State::Browse);
@@ -847,6 +909,7 @@ bool Table::post()
     }
 
     const bool orderChanged = !m_order.sameValues(m_values, m_original);
+    searchAfterPost(orderChanged);
     m_original = m_values;
     m_unreadOriginals.clear();
     setState(State::Browse);
@@ -884,6 +947,46 @@ bool Table::post()
     return passes;
 }
 
+// The search's copy follows an edited record while that costs one pass over it; a
+// change inside a transaction (a bulk walk would pay it for every record) or of the
+// record's place in the order drops it.
+void Table::searchAfterPost(bool orderChanged)
+{
+    if (!m_search.isBuilt())
+        return;
+    const int field = m_search.field();
+    bool fieldChanged = false;
+    bool termsChanged = false;
+    for (int i = 0; i < m_values.size(); ++i) {
+        const bool changed = m_unreadOriginals.contains(i)
+                          || ((!m_partial || m_loadedFields.at(i))
+                              && (m_values[i] != m_original[i] || m_values[i].isNull() != m_original[i].isNull()));
+        if (changed && i == field)
+            fieldChanged = true;
+        if (changed && m_filter.hasTerm(i))
+            termsChanged = true;
+    }
+    if (!orderChanged && !fieldChanged && !termsChanged)
+        return;
+    if (orderChanged || m_transactionDepth > 0) {
+        m_search.clear();
+        return;
+    }
+    if (!m_filter.passesTerms(m_values, m_partial ? &m_loadedFields : nullptr)) {
+        m_search.remove(m_currentId);
+    } else if (!m_search.replace(m_currentId, m_values[field].toUtf8())) {
+        m_search.clear(); // a record the walk did not hold now belongs to it
+    }
+}
+
+void Table::searchAfterDelete()
+{
+    if (m_transactionDepth > 0)
+        m_search.clear();
+    else
+        m_search.remove(m_currentId);
+}
+
 void Table::deleteRecord()
 {
     checkOpen("delete");
@@ -899,6 +1002,7 @@ void Table::deleteRecord()
     flushDeferred();
     m_ahead.drop(m_currentId);
     m_statements.remove(m_currentId);
+    searchAfterDelete();
     if (row >= 0)
         m_rows.erase(size_t(row));
     notifyReset();
@@ -1039,6 +1143,7 @@ void Table::setFilter(const QString &expression)
         checkBrowseMode();
     }
     m_filter = std::move(filter);
+    m_search.clear();
     if (isOpen())
         restartWalk();
 }
@@ -1189,6 +1294,7 @@ void Table::refresh()
     checkBrowseMode();
     flushDeferred();
     m_ahead.clear();
+    m_search.clear();
     m_rowsStale = true;
     m_currentResolved = false;
     m_partial = false;
@@ -1210,6 +1316,7 @@ sqlite3 *Table::handle() const
 {
     flushDeferred();
     m_ahead.clear();
+    m_search.clear();
     return m_db.handle();
 }
 
@@ -1301,6 +1408,7 @@ void Table::rollbackTransaction()
     }
     m_held.clear();
     m_ahead.clear();
+    m_search.clear();
     m_partial = false;
     m_unreadOriginals.clear();
     if (!sqlite3_get_autocommit(m_db.handle()))
