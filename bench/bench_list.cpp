@@ -10,9 +10,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -63,6 +65,16 @@ std::vector<qint64> baselineIds(sqlite3 *db, const QByteArray &order, const QStr
         ids.push_back(sqlite3_column_int64(stmt, 0));
     sqlite3_finalize(stmt);
     return ids;
+}
+
+// The process's resident memory.
+double residentMb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
 }
 
 // Reads what the list shows: the visible rows through the grid model.
@@ -148,13 +160,16 @@ int main(int argc, char **argv)
         // The list's search compares in capitals; the baseline is the plain restriction.
         // The first keystroke on the log reads the search's copy of the walk; the
         // others re-filter it.
+        const double residentBefore = residentMb();
         const double first = timeMs([&] {
             log.setContainsFilter(QStringLiteral("Call"), keystrokes.front(), Qt::CaseSensitive);
             readVisible(model);
         });
+        const double residentAfter = residentMb();
         const double firstBase = timeMs([&] { (void)baselineIds(db, keyOrder, keystrokes.front()); });
         log.setContainsFilter(QStringLiteral("Call"), QString());
         std::printf("%-48s ours %9.2f ms  baseline %9.2f ms\n", "first keystroke on the log", first, firstBase);
+        std::printf("%-48s ours %9.1f MB\n", "  resident memory it added", residentAfter - residentBefore);
         // Every keystroke within one frame (16 ms), the slowest of a run within 25 ms.
         for (const Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
             std::vector<double> ours, base, worst, worstBase;

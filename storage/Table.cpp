@@ -485,7 +485,8 @@ void Table::buildSearch(int field) const
     for (int b = 0; b < binds.size(); ++b)
         stmt.bindText(b + 1, binds[b]);
     m_searchVersion = dataVersion();
-    m_search.start(field);
+    // The walk read last is about as long, unless it was narrowed.
+    m_search.start(field, m_rows.size());
     int rc;
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
         // The stored bytes, as the store's own comparison sees them.

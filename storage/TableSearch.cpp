@@ -53,10 +53,12 @@ void TableSearch::clear()
     std::vector<uint32_t>().swap(m_lastHits);
 }
 
-void TableSearch::start(int field)
+void TableSearch::start(int field, size_t expectedRows)
 {
     clear();
     m_field = field;
+    m_ids.reserve(expectedRows);
+    m_offsets.reserve(expectedRows + 1);
     m_offsets.push_back(0);
 }
 
@@ -73,6 +75,10 @@ bool TableSearch::add(qint64 id, QByteArrayView value)
 
 void TableSearch::finish()
 {
+    // What growing left spare goes back: the copy stays while the log is searched.
+    m_ids.shrink_to_fit();
+    m_offsets.shrink_to_fit();
+    m_bytes.squeeze();
     m_built = true;
     m_foldedSame = !hasSmallLetter(m_bytes);
     m_foldedValid = false;

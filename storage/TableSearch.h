@@ -20,7 +20,7 @@ public:
 
     // Building: start(), add() for each record of the walk in its order, finish().
     // add() returns false when the copy grows too big to be packed; then clear() it.
-    void start(int field);
+    void start(int field, size_t expectedRows = 0);
     bool add(qint64 id, QByteArrayView value);
     void finish();
 
