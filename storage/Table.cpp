@@ -900,7 +900,7 @@ bool Table::post()
         // Where the new record sorts is found when the walk is next needed, so that a
         // run of appends (an import) costs no lookups.
         m_currentId = sqlite3_last_insert_rowid(m_db.handle());
-        m_search.clear(); // where the new record sorts costs lookups in the store
+        searchAfterInsert();
         m_rowsStale = true;
         m_currentResolved = false;
         setState(State::Browse);
@@ -977,6 +977,25 @@ void Table::searchAfterPost(bool orderChanged)
         m_search.remove(m_currentId);
     } else if (!m_search.replace(m_currentId, m_values[field].toUtf8())) {
         m_search.clear(); // a record the walk did not hold now belongs to it
+    }
+}
+
+// A new record takes its place in the search's copy, found by a few lookups in the
+// store; a run of appends inside a transaction (an import) drops the copy instead.
+void Table::searchAfterInsert()
+{
+    if (!m_search.isBuilt() || !m_filter.passesTerms(m_values))
+        return;
+    if (m_transactionDepth > 0) {
+        m_search.clear();
+        return;
+    }
+    try {
+        const int row = orderedPosition(m_values, m_currentId, m_search.size(),
+                                        [this](size_t r) { return m_search.idAt(r); });
+        m_search.insert(size_t(row), m_currentId, m_values[m_search.field()].toUtf8());
+    } catch (const StoreError &) {
+        m_search.clear(); // the record is stored; only its place in the copy is unknown
     }
 }
 
@@ -1182,13 +1201,18 @@ void Table::setContainsFilter(const QString &field, const QString &text, Qt::Cas
 // before it.
 int Table::orderedPosition(const QVector<QString> &values, qint64 rowid) const
 {
-    const TableRowIds &ids = m_rows;
+    return orderedPosition(values, rowid, m_rows.size(), [this](size_t row) { return m_rows.at(row); });
+}
+
+int Table::orderedPosition(const QVector<QString> &values, qint64 rowid, size_t count,
+                           const std::function<qint64(size_t)> &idAt) const
+{
     int lo = 0;
-    int hi = int(ids.size());
+    int hi = int(count);
     QVector<QString> probe;
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
-        const qint64 id = ids.at(size_t(mid));
+        const qint64 id = idAt(size_t(mid));
         loadValues(id, probe);
         if (m_order.compare(probe, id, values, rowid) < 0)
             lo = mid + 1;

@@ -202,6 +202,7 @@ private:
     void buildSearch(int field) const;
     qint64 dataVersion() const;
     void searchAfterPost(bool orderChanged);
+    void searchAfterInsert();
     void searchAfterDelete();
     const TableRowIds &rowIds() const;
     int resolveCurrent() const;
@@ -212,6 +213,8 @@ private:
     void flushDeferred() const;
     void moveTo(int row, bool walking = false);
     int orderedPosition(const QVector<QString> &values, qint64 rowid) const;
+    int orderedPosition(const QVector<QString> &values, qint64 rowid, size_t count,
+                        const std::function<qint64(size_t)> &idAt) const;
     QString selectWalkSql(const QString &columns, QVector<QString> &binds, bool withContains = true) const;
     void notifyReset();
     void notifyCurrent();

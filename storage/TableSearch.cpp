@@ -207,3 +207,26 @@ bool TableSearch::replace(qint64 id, QByteArrayView value)
     m_lastHits.clear();
     return true;
 }
+
+void TableSearch::insert(size_t row, qint64 id, QByteArrayView value)
+{
+    const uint32_t length = uint32_t(value.size()) + 1;
+    if (quint64(m_bytes.size()) + quint64(value.size()) + 1 > std::numeric_limits<uint32_t>::max()) {
+        clear();
+        return;
+    }
+    const uint32_t at = m_offsets[row];
+    QByteArray bytes(value.data(), value.size());
+    bytes.append(Separator);
+    m_ids.insert(m_ids.begin() + qsizetype(row), id);
+    m_bytes.insert(at, bytes);
+    if (m_foldedSame && hasSmallLetter(value))
+        m_foldedSame = false; // folded again when next asked for
+    else if (m_foldedValid)
+        m_folded.insert(at, folded(bytes));
+    m_offsets.insert(m_offsets.begin() + qsizetype(row) + 1, at);
+    for (size_t i = row + 1; i < m_offsets.size(); ++i)
+        m_offsets[i] += length;
+    m_lastText.clear();
+    m_lastHits.clear();
+}

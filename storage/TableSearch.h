@@ -30,9 +30,11 @@ public:
     std::vector<qint64> matching(QByteArrayView text, bool ignoreCase);
 
     // Keeping in step with one record; each costs a pass over the copy. replace()
-    // returns false for an id the copy does not hold.
+    // returns false for an id the copy does not hold; insert() puts a record at a row.
     void remove(qint64 id);
     bool replace(qint64 id, QByteArrayView value);
+    void insert(size_t row, qint64 id, QByteArrayView value);
+    qint64 idAt(size_t row) const { return m_ids[row]; }
 
 private:
     int positionOf(qint64 id) const;

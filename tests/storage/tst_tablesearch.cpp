@@ -178,7 +178,8 @@ void TestTableSearch::searchFollowsChanges_data()
     QTest::addColumn<QString>("order");
     for (const char *order : {"", "ByCall"}) {
         for (const char *change : {"call to a hit", "call away", "call longer, small letters", "other field",
-                                   "out of the filter", "into the filter", "insert", "delete", "held posts",
+                                   "out of the filter", "into the filter", "insert", "insert at the end",
+                                   "insert, blank call", "delete", "held posts",
                                    "rollback", "empty", "another connection", "own SQL", "order", "filter"}) {
             QTest::addRow("%s%s", change, *order ? ", call order" : "") << QString::fromLatin1(change)
                                                                       << QString::fromLatin1(order);
@@ -225,6 +226,13 @@ void TestTableSearch::searchFollowsChanges()
         t.append();
         t.setText(QStringLiteral("Nr"), QStringLiteral("000"));
         t.setText(QStringLiteral("Call"), QStringLiteral("DL1NEW"));
+        t.setText(QStringLiteral("Band"), QStringLiteral("20M"));
+        t.post();
+    } else if (change == QLatin1String("insert at the end") || change == QLatin1String("insert, blank call")) {
+        const bool blank = change.endsWith(QLatin1String("blank call"));
+        t.append();
+        t.setText(QStringLiteral("Nr"), QStringLiteral("099"));
+        t.setText(QStringLiteral("Call"), blank ? QString() : QStringLiteral("ZZ9DL"));
         t.setText(QStringLiteral("Band"), QStringLiteral("20M"));
         t.post();
     } else if (change == QLatin1String("delete")) {
