@@ -1,5 +1,5 @@
-// The main list and the marking walks on a 200,000-contact log, each against plain SQLite
-// doing the same work in the same run.
+// The main list and the marking walks on a 200,000-contact log (--count N for another
+// size), each against plain SQLite doing the same work in the same run.
 
 #include "bench/BenchSupport.h"
 #include "qsl/QslMarking.h"
@@ -10,9 +10,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -63,6 +65,16 @@ std::vector<qint64> baselineIds(sqlite3 *db, const QByteArray &order, const QStr
         ids.push_back(sqlite3_column_int64(stmt, 0));
     sqlite3_finalize(stmt);
     return ids;
+}
+
+// The process's resident memory.
+double residentMb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
 }
 
 // Reads what the list shows: the visible rows through the grid model.
@@ -146,10 +158,24 @@ int main(int argc, char **argv)
     const QByteArray keyOrder = "Call, Qso_date, Time_on, rowid";
     if (wanted("search")) {
         // The list's search compares in capitals; the baseline is the plain restriction.
+        // The first keystroke on the log reads the search's copy of the walk; the
+        // others re-filter it.
+        const double residentBefore = residentMb();
+        const double first = timeMs([&] {
+            log.setContainsFilter(QStringLiteral("Call"), keystrokes.front(), Qt::CaseSensitive);
+            readVisible(model);
+        });
+        const double residentAfter = residentMb();
+        const double firstBase = timeMs([&] { (void)baselineIds(db, keyOrder, keystrokes.front()); });
+        log.setContainsFilter(QStringLiteral("Call"), QString());
+        std::printf("%-48s ours %9.2f ms  baseline %9.2f ms\n", "first keystroke on the log", first, firstBase);
+        std::printf("%-48s ours %9.1f MB\n", "  resident memory it added", residentAfter - residentBefore);
+        // Every keystroke within one frame (16 ms), the slowest of a run within 25 ms.
         for (const Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
-            std::vector<double> ours, base, worst;
+            std::vector<double> ours, base, worst, worstBase;
             for (int r = 0; r < runs; ++r) {
                 double maxOurs = 0;
+                double maxBase = 0;
                 for (const QString &text : keystrokes) {
                     const double t = timeMs([&] {
                         log.setContainsFilter(QStringLiteral("Call"), text, cs);
@@ -158,13 +184,15 @@ int main(int argc, char **argv)
                     ours.push_back(t);
                     maxOurs = std::max(maxOurs, t);
                     base.push_back(timeMs([&] { (void)baselineIds(db, keyOrder, text); }));
+                    maxBase = std::max(maxBase, base.back());
                 }
                 worst.push_back(maxOurs);
+                worstBase.push_back(maxBase);
             }
             allOk &= report({cs == Qt::CaseSensitive ? "search re-filter, per keystroke"
                                                      : "search re-filter in capitals, per keystroke",
-                             median(ours), median(base), 2, 50});
-            std::printf("%-48s ours %9.2f ms\n", "  slowest keystroke of a run (median)", median(worst));
+                             median(ours), median(base), 2, 16});
+            allOk &= report({"  slowest keystroke of a run (median)", median(worst), median(worstBase), 2, 25});
         }
         log.setContainsFilter(QStringLiteral("Call"), QString());
     }

@@ -309,6 +309,7 @@ void Table::close()
         }
     }
     dropStatements();
+    m_search.clear();
     m_db.close();
     m_exclusive = false;
     m_schema.clear();
@@ -349,6 +350,7 @@ void Table::emptyTable()
         checkBrowseMode();
         flushDeferred();
         m_db.exec(deleteAll + m_schema.table());
+        m_search.clear();
         m_ahead.clear();
         m_partial = false;
         m_unreadOriginals.clear();
@@ -419,6 +421,7 @@ void Table::setIndexName(const QString &name)
         applyOrder();
         throw;
     }
+    m_search.clear();
     m_rowsStale = true;
     m_currentResolved = false;
     notifyReset();
@@ -439,11 +442,11 @@ QStringList Table::indexFieldNames() const
 // ---- Table: the walk ----
 
 // The walk's records in its order, with the filters' values to bind.
-QString Table::selectWalkSql(const QString &columns, QVector<QString> &binds, bool ordered) const
+QString Table::selectWalkSql(const QString &columns, QVector<QString> &binds, bool withContains, bool ordered) const
 {
     QString sql = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + m_schema.table();
     QStringList where;
-    m_filter.conditions(m_schema, where, binds);
+    m_filter.conditions(m_schema, where, binds, withContains);
     if (!where.isEmpty())
         sql += QLatin1String(" WHERE ") + where.join(QLatin1String(" AND "));
     if (!ordered)
@@ -460,6 +463,8 @@ void Table::loadRowIds() const
 {
     // The order and the filters are the store's: it must hold every post first.
     flushDeferred();
+    if (loadRowIdsFromSearch())
+        return;
     QVector<QString> binds;
     SqliteStatement stmt = m_db.prepare(selectWalkSql(QStringLiteral("rowid"), binds));
     for (int b = 0; b < binds.size(); ++b)
@@ -473,6 +478,62 @@ void Table::loadRowIds() const
     m_rows.assign(std::move(ids));
     m_rowsStale = false;
     m_currentResolved = false;
+}
+
+// A search re-filters the copy of the walk in memory; the first one builds it. Inside a
+// transaction none is built, since the walk's own changes would drop it again.
+bool Table::loadRowIdsFromSearch() const
+{
+    const int field = m_filter.containsFieldIndex();
+    const QString &text = m_filter.containsText();
+    const bool searching = field >= 0 && !text.isEmpty();
+    if (m_search.isBuilt() && m_searchVersion != dataVersion())
+        m_search.clear(); // another connection changed the table
+    if (m_search.isBuilt() && searching && m_search.field() != field)
+        m_search.clear();
+    if (!m_search.isBuilt() && searching && m_transactionDepth == 0)
+        buildSearch(field);
+    if (!m_search.isBuilt())
+        return false;
+    m_rows.assign(m_search.matching(searching ? QByteArrayView(text.toUtf8()) : QByteArrayView(),
+                                    m_filter.containsCase() == Qt::CaseInsensitive));
+    m_rowsStale = false;
+    m_currentResolved = false;
+    return true;
+}
+
+void Table::buildSearch(int field) const
+{
+    QVector<QString> binds;
+    SqliteStatement stmt = m_db.prepare(selectWalkSql(QStringLiteral("rowid, ") + m_schema.column(field), binds, false));
+    for (int b = 0; b < binds.size(); ++b)
+        stmt.bindText(b + 1, binds[b]);
+    m_searchVersion = dataVersion();
+    // The walk read last is about as long, unless it was narrowed.
+    m_search.start(field, m_rows.size());
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        // The stored bytes, as the store's own comparison sees them.
+        const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(stmt.get(), 1));
+        const int size = sqlite3_column_bytes(stmt.get(), 1);
+        if (!m_search.add(sqlite3_column_int64(stmt.get(), 0), QByteArrayView(data, data ? size : 0))) {
+            m_search.clear();
+            return;
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        m_search.clear();
+        fail(QString(), rc);
+    }
+    m_search.finish();
+}
+
+// Changes when another connection commits to the file; this connection's own changes
+// are followed by the table itself.
+qint64 Table::dataVersion() const
+{
+    SqliteStatement stmt = m_db.prepare(QStringLiteral("PRAGMA data_version"));
+    return stmt.step() == SQLITE_ROW ? stmt.columnInt64(0) : -1;
 }
 
 int Table::recordCount() const
@@ -743,6 +804,7 @@ void Table::insertRecord(const QByteArrayView *values)
     m_statements.insert(values, fieldCount());
     m_currentId = sqlite3_last_insert_rowid(m_db.handle());
     m_rowsStale = true;
+    m_search.clear(); // the new record's place in the copy is not looked for
     m_currentResolved = false;
     m_values = QVector<QString>(fieldCount());
     m_loadedFields = QVector<bool>(fieldCount(), false);
@@ -809,6 +871,7 @@ void Table::flushDeferred() const
         // What did not reach the store is gone: the records are read again from it, so
         // what is shown is what is stored.
         m_ahead.clear();
+        m_search.clear();
         m_rowsStale = true;
         m_currentResolved = false;
         if (m_state == State::Browse && m_currentId >= 0) {
@@ -882,6 +945,7 @@ bool Table::post()
         // Where the new record sorts is found when the walk is next needed, so that a
         // run of appends (an import) costs no lookups.
         m_currentId = sqlite3_last_insert_rowid(m_db.handle());
+        searchAfterInsert();
         m_rowsStale = true;
         m_currentResolved = false;
         setState(State::Browse);
@@ -891,6 +955,7 @@ bool Table::post()
     }
 
     const bool orderChanged = !m_order.sameValues(m_values, m_original);
+    searchAfterPost(orderChanged);
     m_original = m_values;
     m_unreadOriginals.clear();
     setState(State::Browse);
@@ -928,6 +993,65 @@ bool Table::post()
     return passes;
 }
 
+// The search's copy follows an edited record while that costs one pass over it; a
+// change inside a transaction (a bulk walk would pay it for every record) or of the
+// record's place in the order drops it.
+void Table::searchAfterPost(bool orderChanged)
+{
+    if (!m_search.isBuilt())
+        return;
+    const int field = m_search.field();
+    bool fieldChanged = false;
+    bool termsChanged = false;
+    for (int i = 0; i < m_values.size(); ++i) {
+        const bool changed = m_unreadOriginals.contains(i)
+                          || ((!m_partial || m_loadedFields.at(i))
+                              && (m_values[i] != m_original[i] || m_values[i].isNull() != m_original[i].isNull()));
+        if (changed && i == field)
+            fieldChanged = true;
+        if (changed && m_filter.hasTerm(i))
+            termsChanged = true;
+    }
+    if (!orderChanged && !fieldChanged && !termsChanged)
+        return;
+    if (orderChanged || m_transactionDepth > 0) {
+        m_search.clear();
+        return;
+    }
+    if (!m_filter.passesTerms(m_values, m_partial ? &m_loadedFields : nullptr)) {
+        m_search.remove(m_currentId);
+    } else if (!m_search.replace(m_currentId, m_values[field].toUtf8())) {
+        m_search.clear(); // a record the walk did not hold now belongs to it
+    }
+}
+
+// A new record takes its place in the search's copy, found by a few lookups in the
+// store; a run of appends inside a transaction (an import) drops the copy instead.
+void Table::searchAfterInsert()
+{
+    if (!m_search.isBuilt() || !m_filter.passesTerms(m_values))
+        return;
+    if (m_transactionDepth > 0) {
+        m_search.clear();
+        return;
+    }
+    try {
+        const int row = orderedPosition(m_values, m_currentId, m_search.size(),
+                                        [this](size_t r) { return m_search.idAt(r); });
+        m_search.insert(size_t(row), m_currentId, m_values[m_search.field()].toUtf8());
+    } catch (const StoreError &) {
+        m_search.clear(); // the record is stored; only its place in the copy is unknown
+    }
+}
+
+void Table::searchAfterDelete()
+{
+    if (m_transactionDepth > 0)
+        m_search.clear();
+    else
+        m_search.remove(m_currentId);
+}
+
 void Table::deleteRecord()
 {
     checkOpen("delete");
@@ -943,6 +1067,7 @@ void Table::deleteRecord()
     flushDeferred();
     m_ahead.drop(m_currentId);
     m_statements.remove(m_currentId);
+    searchAfterDelete();
     if (row >= 0)
         m_rows.erase(size_t(row));
     notifyReset();
@@ -1083,6 +1208,7 @@ void Table::setFilter(const QString &expression)
         checkBrowseMode();
     }
     m_filter = std::move(filter);
+    m_search.clear();
     if (isOpen())
         restartWalk();
 }
@@ -1120,13 +1246,18 @@ void Table::setContainsFilter(const QString &field, const QString &text, Qt::Cas
 // before it.
 int Table::orderedPosition(const QVector<QString> &values, qint64 rowid) const
 {
-    const TableRowIds &ids = m_rows;
+    return orderedPosition(values, rowid, m_rows.size(), [this](size_t row) { return m_rows.at(row); });
+}
+
+int Table::orderedPosition(const QVector<QString> &values, qint64 rowid, size_t count,
+                           const std::function<qint64(size_t)> &idAt) const
+{
     int lo = 0;
-    int hi = int(ids.size());
+    int hi = int(count);
     QVector<QString> probe;
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
-        const qint64 id = ids.at(size_t(mid));
+        const qint64 id = idAt(size_t(mid));
         loadValues(id, probe);
         if (m_order.compare(probe, id, values, rowid) < 0)
             lo = mid + 1;
@@ -1182,7 +1313,7 @@ void Table::readWalk(const QVector<int> &fields, const std::function<void(const 
     if (cols.isEmpty())
         cols << QStringLiteral("rowid");
     QVector<QString> binds;
-    SqliteStatement stmt = m_db.prepare(selectWalkSql(cols.join(QLatin1Char(',')), binds, order == ReadOrder::WalkOrder));
+    SqliteStatement stmt = m_db.prepare(selectWalkSql(cols.join(QLatin1Char(',')), binds, true, order == ReadOrder::WalkOrder));
     for (int b = 0; b < binds.size(); ++b)
         stmt.bindText(b + 1, binds[b]);
     const int n = int(fields.size());
@@ -1234,6 +1365,7 @@ void Table::refresh()
     checkBrowseMode();
     flushDeferred();
     m_ahead.clear();
+    m_search.clear();
     m_rowsStale = true;
     m_currentResolved = false;
     m_partial = false;
@@ -1255,6 +1387,7 @@ sqlite3 *Table::handle() const
 {
     flushDeferred();
     m_ahead.clear();
+    m_search.clear();
     return m_db.handle();
 }
 
@@ -1346,6 +1479,7 @@ void Table::rollbackTransaction()
     }
     m_held.clear();
     m_ahead.clear();
+    m_search.clear();
     m_partial = false;
     m_unreadOriginals.clear();
     if (!sqlite3_get_autocommit(m_db.handle()))

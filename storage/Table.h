@@ -9,6 +9,7 @@
 #include "storage/TableReadAhead.h"
 #include "storage/TableRowIds.h"
 #include "storage/TableSchema.h"
+#include "storage/TableSearch.h"
 #include "storage/TableStatements.h"
 
 #include <QDate>
@@ -207,6 +208,12 @@ private:
     void readLayout();
     void applyOrder();
     void loadRowIds() const;
+    bool loadRowIdsFromSearch() const;
+    void buildSearch(int field) const;
+    qint64 dataVersion() const;
+    void searchAfterPost(bool orderChanged);
+    void searchAfterInsert();
+    void searchAfterDelete();
     const TableRowIds &rowIds() const;
     int resolveCurrent() const;
     void loadValues(qint64 rowid, QVector<QString> &values) const;
@@ -216,7 +223,10 @@ private:
     void flushDeferred() const;
     void moveTo(int row, bool walking = false);
     int orderedPosition(const QVector<QString> &values, qint64 rowid) const;
-    QString selectWalkSql(const QString &columns, QVector<QString> &binds, bool ordered = true) const;
+    int orderedPosition(const QVector<QString> &values, qint64 rowid, size_t count,
+                        const std::function<qint64(size_t)> &idAt) const;
+    QString selectWalkSql(const QString &columns, QVector<QString> &binds, bool withContains = true,
+                          bool ordered = true) const;
     void notifyReset();
     void notifyCurrent();
     void notifyRow(int row);
@@ -250,6 +260,11 @@ private:
     QVector<int> m_copyMap;
 
     mutable TableRowIds m_rows;
+    // The walk without the contains filter, with the searched field, while it is known
+    // to be what the store holds; built by the first search and dropped by any change
+    // it cannot follow cheaply.
+    mutable TableSearch m_search;
+    mutable qint64 m_searchVersion = -1; // the store's data version it was read at
     mutable bool m_rowsStale = true;
     mutable int m_current = -1;           // row of m_currentId in the walk, when resolved
     mutable bool m_currentResolved = false;

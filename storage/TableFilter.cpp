@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 // The store's upper() changes ASCII letters only; the test in memory must agree with it.
@@ -99,6 +101,20 @@ QString TableFilter::resolve(const TableSchema &schema)
 
 bool TableFilter::passes(const QVector<QString> &values, const QVector<bool> *held) const
 {
+    if (!passesTerms(values, held))
+        return false;
+    if (containsActive() && (!held || held->at(m_containsField)))
+        return textContains(values.at(m_containsField), m_containsText, m_containsCase);
+    return true;
+}
+
+bool TableFilter::hasTerm(int field) const
+{
+    return std::any_of(m_terms.begin(), m_terms.end(), [field](const Term &t) { return t.field == field; });
+}
+
+bool TableFilter::passesTerms(const QVector<QString> &values, const QVector<bool> *held) const
+{
     for (const Term &term : m_terms) {
         if (term.field < 0 || (held && !held->at(term.field)))
             continue;
@@ -110,12 +126,11 @@ bool TableFilter::passes(const QVector<QString> &values, const QVector<bool> *he
             return false;
         }
     }
-    if (containsActive() && (!held || held->at(m_containsField)))
-        return textContains(values.at(m_containsField), m_containsText, m_containsCase);
     return true;
 }
 
-void TableFilter::conditions(const TableSchema &schema, QStringList &where, QVector<QString> &binds) const
+void TableFilter::conditions(const TableSchema &schema, QStringList &where, QVector<QString> &binds,
+                             bool withContains) const
 {
     for (const Term &term : m_terms) {
         if (term.field < 0)
@@ -123,7 +138,7 @@ void TableFilter::conditions(const TableSchema &schema, QStringList &where, QVec
         where << schema.column(term.field) + QLatin1String(" IS ?");
         binds << (term.date && term.text.isEmpty() ? QString() : term.text);
     }
-    if (containsActive()) {
+    if (withContains && containsActive()) {
         where << containsSql(schema.column(m_containsField), m_containsCase);
         binds << containsArgument(m_containsText, m_containsCase);
     }

@@ -31,6 +31,8 @@ public:
     bool sameContains(const QString &field, const QString &text, Qt::CaseSensitivity cs) const;
     const QString &containsText() const { return m_containsText; }
     const QString &containsField() const { return m_containsFieldName; }
+    Qt::CaseSensitivity containsCase() const { return m_containsCase; }
+    int containsFieldIndex() const { return m_containsField; } // once resolved; -1 for none
 
     // Finds the fields named in a layout. Returns the name of a term's field the layout
     // lacks, else "". A contains field it lacks filters nothing.
@@ -39,8 +41,13 @@ public:
     // Whether a record shows (terms not resolved yet test nothing). Fields not held (of a
     // record read in part) are taken as unchanged since the record passed.
     bool passes(const QVector<QString> &values, const QVector<bool> *held = nullptr) const;
-    // The conditions in the store's SQL, each value to bind appended to binds in order.
-    void conditions(const TableSchema &schema, QStringList &where, QVector<QString> &binds) const;
+    bool hasTerm(int field) const;
+    // The same for the expression's terms alone.
+    bool passesTerms(const QVector<QString> &values, const QVector<bool> *held = nullptr) const;
+    // The conditions in the store's SQL, each value to bind appended to binds in order;
+    // without the contains filter's when withContains is false.
+    void conditions(const TableSchema &schema, QStringList &where, QVector<QString> &binds,
+                    bool withContains = true) const;
 
 private:
     bool containsActive() const { return m_containsField >= 0 && !m_containsText.isEmpty(); }
