@@ -18,6 +18,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QFileInfo>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
@@ -93,6 +94,13 @@ TfmLoadADIF::TfmLoadADIF(TfmMain &main) : TfmForm(main, QStringLiteral("Load ADI
             const int pos = edCallUsed->cursorPosition();
             edCallUsed->setText(upper);
             edCallUsed->setCursorPosition(pos);
+        }
+    });
+    // A path typed or pasted counts as a chosen file: without a name it could not be used.
+    connect(fldADIFFile, &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (!text.trimmed().isEmpty()) {
+            fldLogName->setEnabled(true);
+            fldLogDesc->setEnabled(true);
         }
     });
     for (QLineEdit *e : {edContest, fldADIFFile, fldLogName, fldLogDesc}) {
@@ -218,7 +226,10 @@ void TfmLoadADIF::btnCreateClick()
     log.logName = name;
     log.description = fldLogDesc->text();
     log.location = edLocation->text();
+    // A pasted path often brings blanks along; a name that really has them is kept.
     log.adifFile = fldADIFFile->text();
+    if (!QFileInfo::exists(log.adifFile))
+        log.adifFile = log.adifFile.trimmed();
     log.callUsed = edCallUsed->text();
     log.contestId = edContest->text();
     log.forceContest = cbForceContest->isChecked();

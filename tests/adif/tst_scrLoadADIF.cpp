@@ -56,6 +56,7 @@ class TestScrLoadADIF : public QObject
 
 private Q_SLOTS:
     void createsTheLogAndMakesItCurrent();
+    void aTypedPathCanBeImported();
     void overwriteQuestion_data();
     void overwriteQuestion();
     void failures_data();
@@ -108,6 +109,23 @@ void TestScrLoadADIF::createsTheLogAndMakesItCurrent()
     m.close();
     QCOMPARE(ProfileFile(folder.file(QStringLiteral("Kestrilo.ini"))).readString(QStringLiteral("Settings"), QStringLiteral("Active Log")),
              QStringLiteral("My Log 2020.db"));
+}
+
+// The path may be typed instead of chosen; the name boxes then open as they do for a choice.
+void TestScrLoadADIF::aTypedPathCanBeImported()
+{
+    TestFolder folder;
+    folder.write(QStringLiteral("in.adi"), twoContacts);
+    Program p(folder);
+    QTest::keyClicks(p.w->fldADIFFile, QStringLiteral("  "));
+    QVERIFY(!p.w->fldLogName->isEnabled());
+    QTest::keyClicks(p.w->fldADIFFile, folder.file(QStringLiteral("in.adi")));
+    QVERIFY(p.w->fldLogName->isEnabled() && p.w->fldLogDesc->isEnabled());
+    QTest::keyClicks(p.w->fldLogName, QStringLiteral("Typed"));
+    p.w->btnCreate->click();
+    QVERIFY2(p.prompts.shown.isEmpty(), qPrintable(p.prompts.shown.value(0).text));
+    QCOMPARE(p.main->tbContacts.tableName(), QStringLiteral("Typed.db"));
+    QCOMPARE(p.main->tbContacts.recordCount(), 2);
 }
 
 void TestScrLoadADIF::overwriteQuestion_data()
