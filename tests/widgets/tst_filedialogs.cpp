@@ -62,13 +62,17 @@ void TestFileDialogs::listingTheFolderKeepsTheOpenLogsLocks()
             }
             QTest::qWait(200);
         }
-        dialog->reject();
+        // Save offers the given name, and taking it gives its full path.
+        if (save)
+            QMetaObject::invokeMethod(dialog, "accept");
+        else
+            dialog->reject();
     });
     const QString chosen = save ? chooseFileToSave(nullptr, QStringLiteral("Save PDF"), folder + QStringLiteral("x.pdf"),
                                                    QStringLiteral("PDF files (*.pdf)"))
                                 : chooseFileToOpen(nullptr, QStringLiteral("Open"), folder,
                                                    QStringLiteral("Logbook Files (*.db)"));
-    QVERIFY(chosen.isEmpty());
+    QCOMPARE(chosen, save ? folder + QStringLiteral("x.pdf") : QString());
     QCOMPARE(listed, save ? 0 : 1);
     QVERIFY2(holdsLock(db), "the log's file lock was dropped");
     QVERIFY2(holdsLock(db + QStringLiteral("-shm")), "the log's shared-memory lock was dropped");
