@@ -1,5 +1,6 @@
 #include "storage/LogLock.h"
 
+#include "storage/ProgramFolder.h"
 #include "storage/StoreError.h"
 
 #include <QElapsedTimer>
@@ -24,10 +25,7 @@ QString LogLock::inUseMessage(const QString &logName)
 
 QString LogLock::lockFileName(const QString &programFolder, const QString &logName)
 {
-    QString folder = programFolder;
-    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder + QLatin1Char('.') + logName.toLower() + QLatin1String(".lock");
+    return ProgramFolder(programFolder).file(QLatin1Char('.') + logName.toLower() + QLatin1String(".lock"));
 }
 
 LogLock::LogLock(const QString &programFolder, const QString &logName, Mode mode) : m_logName(logName)

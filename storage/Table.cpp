@@ -441,22 +441,26 @@ QStringList Table::indexFieldNames() const
 
 // ---- Table: the walk ----
 
-// The walk's records in its order, with the filters' values to bind.
-QString Table::selectWalkSql(const QString &columns, QVector<QString> &binds, bool withContains, bool ordered) const
+// A statement reading the walk's records in its order, the filters' values bound.
+SqliteStatement Table::prepareWalk(const QString &columns, bool withContains, bool ordered) const
 {
     QString sql = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + m_schema.table();
     QStringList where;
+    QVector<QString> binds;
     m_filter.conditions(m_schema, where, binds, withContains);
     if (!where.isEmpty())
         sql += QLatin1String(" WHERE ") + where.join(QLatin1String(" AND "));
-    if (!ordered)
-        return sql;
-    QStringList order;
-    for (int i : m_order.fields())
-        order << m_schema.column(i);
-    order << QStringLiteral("rowid");
-    sql += QLatin1String(" ORDER BY ") + order.join(QLatin1Char(','));
-    return sql;
+    if (ordered) {
+        QStringList order;
+        for (int i : m_order.fields())
+            order << m_schema.column(i);
+        order << QStringLiteral("rowid");
+        sql += QLatin1String(" ORDER BY ") + order.join(QLatin1Char(','));
+    }
+    SqliteStatement stmt = m_db.prepare(sql);
+    for (int b = 0; b < binds.size(); ++b)
+        stmt.bindText(b + 1, binds[b]);
+    return stmt;
 }
 
 void Table::loadRowIds() const
@@ -465,10 +469,7 @@ void Table::loadRowIds() const
     flushDeferred();
     if (loadRowIdsFromSearch())
         return;
-    QVector<QString> binds;
-    SqliteStatement stmt = m_db.prepare(selectWalkSql(QStringLiteral("rowid"), binds));
-    for (int b = 0; b < binds.size(); ++b)
-        stmt.bindText(b + 1, binds[b]);
+    SqliteStatement stmt = prepareWalk(QStringLiteral("rowid"));
     std::vector<qint64> ids;
     int rc;
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW)
@@ -504,10 +505,7 @@ bool Table::loadRowIdsFromSearch() const
 
 void Table::buildSearch(int field) const
 {
-    QVector<QString> binds;
-    SqliteStatement stmt = m_db.prepare(selectWalkSql(QStringLiteral("rowid, ") + m_schema.column(field), binds, false));
-    for (int b = 0; b < binds.size(); ++b)
-        stmt.bindText(b + 1, binds[b]);
+    SqliteStatement stmt = prepareWalk(QStringLiteral("rowid, ") + m_schema.column(field), false);
     m_searchVersion = dataVersion();
     // The walk read last is about as long, unless it was narrowed.
     m_search.start(field, m_rows.size());
@@ -906,6 +904,7 @@ bool Table::post()
     checkOpen("post");
     if (m_state != State::Edit && m_state != State::Insert)
         return true;
+    QVector<int> changed;
     if (m_state == State::Insert) {
         if (!m_statements.hasFields())
             fail(QStringLiteral("Table has no fields"));
@@ -915,7 +914,6 @@ bool Table::post()
     } else {
         // Only the changed fields are written: indexes over the others are left alone,
         // and a walk that changes one field costs one field.
-        QVector<int> changed;
         const QVector<QString> &now = m_values;
         const QVector<QString> &before = m_original;
         for (int i = 0; i < now.size(); ++i)
@@ -955,7 +953,7 @@ bool Table::post()
     }
 
     const bool orderChanged = !m_order.sameValues(m_values, m_original);
-    searchAfterPost(orderChanged);
+    searchAfterPost(orderChanged, changed);
     m_original = m_values;
     m_unreadOriginals.clear();
     setState(State::Browse);
@@ -996,22 +994,13 @@ bool Table::post()
 // The search's copy follows an edited record while that costs one pass over it; a
 // change inside a transaction (a bulk walk would pay it for every record) or of the
 // record's place in the order drops it.
-void Table::searchAfterPost(bool orderChanged)
+void Table::searchAfterPost(bool orderChanged, const QVector<int> &changed)
 {
     if (!m_search.isBuilt())
         return;
     const int field = m_search.field();
-    bool fieldChanged = false;
-    bool termsChanged = false;
-    for (int i = 0; i < m_values.size(); ++i) {
-        const bool changed = m_unreadOriginals.contains(i)
-                          || ((!m_partial || m_loadedFields.at(i))
-                              && (m_values[i] != m_original[i] || m_values[i].isNull() != m_original[i].isNull()));
-        if (changed && i == field)
-            fieldChanged = true;
-        if (changed && m_filter.hasTerm(i))
-            termsChanged = true;
-    }
+    const bool fieldChanged = changed.contains(field);
+    const bool termsChanged = std::any_of(changed.begin(), changed.end(), [this](int i) { return m_filter.hasTerm(i); });
     if (!orderChanged && !fieldChanged && !termsChanged)
         return;
     if (orderChanged || m_transactionDepth > 0) {
@@ -1312,10 +1301,7 @@ void Table::readWalk(const QVector<int> &fields, const std::function<void(const 
         cols << m_schema.column(f);
     if (cols.isEmpty())
         cols << QStringLiteral("rowid");
-    QVector<QString> binds;
-    SqliteStatement stmt = m_db.prepare(selectWalkSql(cols.join(QLatin1Char(',')), binds, true, order == ReadOrder::WalkOrder));
-    for (int b = 0; b < binds.size(); ++b)
-        stmt.bindText(b + 1, binds[b]);
+    SqliteStatement stmt = prepareWalk(cols.join(QLatin1Char(',')), true, order == ReadOrder::WalkOrder);
     const int n = int(fields.size());
     std::vector<QByteArrayView> values(size_t(n) + 1);
     std::vector<QByteArray> decoded(static_cast<size_t>(n));

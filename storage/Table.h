@@ -211,7 +211,7 @@ private:
     bool loadRowIdsFromSearch() const;
     void buildSearch(int field) const;
     qint64 dataVersion() const;
-    void searchAfterPost(bool orderChanged);
+    void searchAfterPost(bool orderChanged, const QVector<int> &changed);
     void searchAfterInsert();
     void searchAfterDelete();
     const TableRowIds &rowIds() const;
@@ -225,8 +225,7 @@ private:
     int orderedPosition(const QVector<QString> &values, qint64 rowid) const;
     int orderedPosition(const QVector<QString> &values, qint64 rowid, size_t count,
                         const std::function<qint64(size_t)> &idAt) const;
-    QString selectWalkSql(const QString &columns, QVector<QString> &binds, bool withContains = true,
-                          bool ordered = true) const;
+    SqliteStatement prepareWalk(const QString &columns, bool withContains = true, bool ordered = true) const;
     void notifyReset();
     void notifyCurrent();
     void notifyRow(int row);
