@@ -213,13 +213,8 @@ QByteArrayView storedText(QByteArrayView value, int width, bool upper, QByteArra
         }
         // Characters of one or two bytes: the width counts them, not the bytes.
         if (width > 0) {
-            int chars = 0;
-            for (qsizetype i = 0; i < n; ++i) {
-                if ((p[i] & 0xC0) != 0x80 && chars++ == width) {
-                    value = value.first(i);
-                    break;
-                }
-            }
+            if (const qsizetype end = AdifText::utf8Advance(value, 0, width); end >= 0)
+                value = value.first(end);
         }
     } else {
         if (width > 0 && n > width)

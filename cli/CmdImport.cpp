@@ -4,8 +4,8 @@
 #include "adif/CountryLookup.h"
 #include "adif/LogCreation.h"
 #include "callsign/CallParser.h"
-#include "storage/CurrentLog.h"
 #include "storage/ProgramSettings.h"
+#include "storage/TableNames.h"
 
 #include <QFileInfo>
 
@@ -41,7 +41,7 @@ int cmdImport(CliContext &ctx)
     import.setCountryLookup(countryLookupOf(parser));
 
     LogCreation::createLogFromAdif(log, import, {}, [&] {
-        ProgramSettings(ctx.programFolder()).setActiveLog(CurrentLog::of(ctx.programFolder(), log.logName).tableName);
+        ProgramSettings(ctx.programFolder()).setActiveLog(TableNames::tableOfLog(log.logName));
     });
     ctx.out << "records " << import.recordCount() << " stored " << import.storedCount() << '\n';
     return 0;

@@ -31,7 +31,7 @@ TfmReportExplorer::TfmReportExplorer(Table &items, const QString &programFolder,
         items.open();
     }
     for (const TemplateStore::Listed &t : TemplateStore::list(items)) {
-        const QString kind = t.kind == ReportTemplate::Kind::Card ? QStringLiteral("card") : QStringLiteral("label");
+        const QString kind = kindName(t.kind);
         lstItems->addItem(t.stock.isEmpty() ? t.name
                                             : QStringLiteral("%1  (%2 on %3, from %4)").arg(t.name, kind, t.stock, t.dataSource));
     }
