@@ -4,6 +4,7 @@
 // recording them. Both leave the same queue rows and contact states (checked).
 // BENCH_RUNS sets the number of runs (default 3).
 
+#include "bench/BenchSupport.h"
 #include "qsl/PrintRuns.h"
 #include "report/DefaultTemplates.h"
 #include "report/TemplateStore.h"
@@ -27,13 +28,6 @@ namespace {
 const int Contacts = 100000;
 const int Runs = qEnvironmentVariableIntValue("BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("BENCH_RUNS") : 3;
 const QDate today(2025, 6, 1);
-
-void exec(sqlite3 *db, const char *sql)
-{
-    char *error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK)
-        qFatal("%s: %s", sql, error);
-}
 
 // The master files: a log whose contacts are all marked, the fixed tables and the default
 // templates. Every run works on fresh copies.
@@ -61,9 +55,9 @@ void makeMaster(const QString &folder)
                           "  || (i % 10) || char(65 + (i / 10) % 26, 65 + (i / 260) % 26, 65 + (i / 6760) % 26), "
                           "  date('2000-01-01', '+' || (i % 7000) || ' days'), printf('%02d:%02d', i % 24, i % 60), "
                           "  '20M', '14.025', 'CW', '579', '599', 'Germany', 'TNX', 'Op', 'Y', 'Direct' FROM n");
-    exec(db, "BEGIN");
-    exec(db, sql.constData());
-    exec(db, "COMMIT");
+    execSql(db, "BEGIN");
+    execSql(db, sql);
+    execSql(db, "COMMIT");
     sqlite3_close(db);
 }
 
@@ -111,19 +105,19 @@ double plainSql(const QString &folder)
     timer.start();
     sqlite3 *db = nullptr;
     sqlite3_open((folder + QLatin1String("PrintQue.DB")).toUtf8().constData(), &db);
-    exec(db, "PRAGMA journal_mode=WAL");
+    execSql(db, "PRAGMA journal_mode=WAL");
     const QByteArray attach = "ATTACH DATABASE '" + (folder + QLatin1String("Log.db")).toUtf8() + "' AS log";
-    exec(db, attach.constData());
-    exec(db, "BEGIN");
-    exec(db, "DELETE FROM PrintQue");
+    execSql(db, attach);
+    execSql(db, "BEGIN");
+    execSql(db, "DELETE FROM PrintQue");
     // The queue's date is the machine's short date; strftime stands in for it here.
-    exec(db, "INSERT INTO PrintQue (Call, Qso_date, Time_on, Band, Freq, Mode, Rst_rcvd, Rst_sent, Country, Qslmsg) "
+    execSql(db, "INSERT INTO PrintQue (Call, Qso_date, Time_on, Band, Freq, Mode, Rst_rcvd, Rst_sent, Country, Qslmsg) "
              "SELECT Call, strftime('%d %m %Y', Qso_date), Time_on, Band, Freq, Mode, Rst_rcvd, Rst_sent, Country, Qslmsg "
              "FROM log.Log WHERE PrintQSL = 'Y' ORDER BY Call, Qso_date, Time_on");
-    exec(db, "COMMIT");
-    exec(db, "BEGIN");
-    exec(db, "UPDATE log.Log SET Qslsdate = '2025-06-01', Qsl_sent = 'Y', PrintQSL = 'N' WHERE PrintQSL = 'Y'");
-    exec(db, "COMMIT");
+    execSql(db, "COMMIT");
+    execSql(db, "BEGIN");
+    execSql(db, "UPDATE log.Log SET Qslsdate = '2025-06-01', Qsl_sent = 'Y', PrintQSL = 'N' WHERE PrintQSL = 'Y'");
+    execSql(db, "COMMIT");
     sqlite3_close(db);
     return timer.elapsed() / 1000.0;
 }
@@ -134,7 +128,7 @@ QByteArray digest(const QString &folder)
     sqlite3 *db = nullptr;
     sqlite3_open((folder + QLatin1String("PrintQue.DB")).toUtf8().constData(), &db);
     const QByteArray attach = "ATTACH DATABASE '" + (folder + QLatin1String("Log.db")).toUtf8() + "' AS log";
-    exec(db, attach.constData());
+    execSql(db, attach);
     QByteArray out;
     sqlite3_stmt *s = nullptr;
     sqlite3_prepare_v2(db, "SELECT (SELECT count(*) FROM PrintQue), (SELECT group_concat(Call, ',') FROM "
@@ -147,12 +141,6 @@ QByteArray digest(const QString &folder)
     sqlite3_finalize(s);
     sqlite3_close(db);
     return out;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // at 50,000 cards, each in a process of its own, to show it stays flat.
 // BENCH_RUNS sets the number of timed runs (default 3).
 
+#include "bench/BenchSupport.h"
 #include "qsl/PrintRuns.h"
 #include "report/DefaultTemplates.h"
 #include "report/Renderer.h"
@@ -186,12 +187,6 @@ long peakKb()
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 } // namespace
