@@ -149,10 +149,13 @@ int cmdPrintLabels(CliContext &ctx)
     ctx.rejectUnknownOptions(usage);
     if (!ctx.args.isEmpty())
         throw UsageError(usage);
-    if (name.isNull())
-        name = logReport(ctx, log).reportNameMulti;
-    if (perLabelText.isNull())
-        perLabelText = logReport(ctx, log).qsosPerLabel;
+    if (name.isNull() || perLabelText.isNull()) {
+        const LogSettings::Report report = logReport(ctx, log);
+        if (name.isNull())
+            name = report.reportNameMulti;
+        if (perLabelText.isNull())
+            perLabelText = report.qsosPerLabel;
+    }
 
     Table contacts, items, printQue, printQueMulti;
     const auto lock = ctx.openLog(contacts, log, LogLock::Mode::Write);
