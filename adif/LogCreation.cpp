@@ -141,7 +141,8 @@ void createLogFromAdif(const NewLog &log, AdifImport &import, const std::functio
         beforeChange();
 
     LogLock lock(log.programFolder, log.logName, LogLock::Mode::Replace);
-    removeKilledImports(log.programFolder, TableNames::tableOfLog(log.logName));
+    const QString tableFile = TableNames::tableOfLog(log.logName);
+    removeKilledImports(log.programFolder, tableFile);
     // The new table is filled beside the old one, under the same file name in a folder of
     // its own, and takes the old one's place with one rename only when the reading ends:
     // a failure or a kill on the way leaves the old log whole.
@@ -149,7 +150,6 @@ void createLogFromAdif(const NewLog &log, AdifImport &import, const std::functio
     if (!work.isValid())
         throw FileError(QStringLiteral("Cannot make a folder for the new log in %1: %2")
                             .arg(QDir::toNativeSeparators(log.programFolder), work.errorString()));
-    const QString tableFile = TableNames::tableOfLog(log.logName);
     std::exception_ptr stop;
     {
         Table fresh;
