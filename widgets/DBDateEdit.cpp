@@ -31,8 +31,7 @@ DBDateEdit::DBDateEdit(QWidget *parent) : QLineEdit(parent)
 
 void DBDateEdit::show()
 {
-    m_typed = false;
-    m_before = QString();
+    m_link->forgetTypedDate();
     const bool active = m_link->table() != nullptr;
     setReadOnly(!active);
     m_button->setEnabled(active);
@@ -44,38 +43,19 @@ void DBDateEdit::show()
 
 void DBDateEdit::typed(const QString &text)
 {
-    // Each complete date is stored as it is typed, so a button that takes no focus
-    // stores it too; a text that names no date waits for the box to be left.
-    const QString t = text.trimmed();
-    const QDate d = DateText::parse(t, displayFormat());
-    if (m_before.isNull())
-        m_before = m_link->text();
-    m_typed = !t.isEmpty() && !d.isValid();
-    m_link->write([&](Field &field) {
-        if (!m_typed)
-            field.setAsDate(d);
-    });
+    m_link->typeDate(text, displayFormat());
 }
 
 void DBDateEdit::store()
 {
-    if (!m_typed) {
-        show(); // a typed date in its usual form again
-        return;
-    }
-    m_typed = false;
-    // The field gets back the date it had before the typing.
-    const QString before = m_before;
-    m_link->write([&](Field &field) { field.setAsString(before); });
-    if (m_link->dataSource())
-        m_link->dataSource()->reportError(QStringLiteral("'%1' is not a valid date").arg(text().trimmed()));
-    show();
+    m_link->settleTypedDate(text());
+    show(); // a typed date in its usual form again
 }
 
 void DBDateEdit::pick(const QDate &date)
 {
     m_calendar->hide();
-    m_typed = false;
+    m_link->forgetTypedDate();
     m_link->write([&](Field &field) { field.setAsDate(date); });
     show();
     setFocus(Qt::PopupFocusReason);

@@ -43,6 +43,4 @@ private:
     FieldLink *m_link = nullptr;
     QToolButton *m_button = nullptr;
     QCalendarWidget *m_calendar = nullptr;
-    bool m_typed = false;
-    QString m_before; // the field's value when the typing began; null when none
 };

@@ -1,6 +1,5 @@
 #include "widgets/DBEdit.h"
 
-#include "storage/StoreError.h"
 #include "widgets/DateText.h"
 
 DBEdit::DBEdit(QWidget *parent) : QLineEdit(parent)
@@ -12,8 +11,7 @@ DBEdit::DBEdit(QWidget *parent) : QLineEdit(parent)
 
 void DBEdit::show()
 {
-    m_dateTyped = false;
-    m_before = QString();
+    m_link->forgetTypedDate();
     const Field f = m_link->field();
     setReadOnly(!m_link->table());
     QString value;
@@ -32,17 +30,7 @@ void DBEdit::typed(const QString &text)
 {
     const Field f = m_link->field();
     if (f.isValid() && f.type() == FieldType::Date) {
-        // Each complete date is stored as it is typed; a text that names no date waits
-        // for the box to be left.
-        const QString t = text.trimmed();
-        const QDate d = DateText::parse(t, DateText::shortFormat());
-        if (m_before.isNull())
-            m_before = f.asString();
-        m_dateTyped = !t.isEmpty() && !d.isValid();
-        m_link->write([&](Field &field) {
-            if (!m_dateTyped)
-                field.setAsDate(d);
-        });
+        m_link->typeDate(text, DateText::shortFormat());
         return;
     }
     m_link->write([&](Field &field) { field.setAsString(text); });
@@ -50,17 +38,8 @@ void DBEdit::typed(const QString &text)
 
 void DBEdit::storeDate()
 {
-    if (!m_dateTyped) {
-        show(); // a typed date in its usual form again
-        return;
-    }
-    m_dateTyped = false;
-    // The field gets back the date it had before the typing.
-    const QString before = m_before;
-    m_link->write([&](Field &field) { field.setAsString(before); });
-    if (m_link->dataSource())
-        m_link->dataSource()->reportError(QStringLiteral("'%1' is not a valid date").arg(text().trimmed()));
-    show();
+    m_link->settleTypedDate(text());
+    show(); // a typed date in its usual form again
 }
 
 void DBEdit::focusOutEvent(QFocusEvent *event)

@@ -28,6 +28,4 @@ private:
     void storeDate();
 
     FieldLink *m_link = nullptr;
-    bool m_dateTyped = false;
-    QString m_before; // the field's value when the typing began; null when none
 };

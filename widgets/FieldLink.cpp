@@ -1,5 +1,7 @@
 #include "widgets/FieldLink.h"
 
+#include "widgets/DateText.h"
+
 #include "storage/StoreError.h"
 
 FieldLink::FieldLink(QObject *parent, std::function<void()> show) : QObject(parent), m_show(std::move(show)) {}
@@ -76,4 +78,34 @@ bool FieldLink::write(const std::function<void(Field &)> &set)
     m_writing = false;
     Q_EMIT written();
     return true;
+}
+
+void FieldLink::typeDate(const QString &text, const QString &format)
+{
+    const QString t = text.trimmed();
+    const QDate d = DateText::parse(t, format);
+    if (m_before.isNull())
+        m_before = this->text();
+    m_dateTyped = !t.isEmpty() && !d.isValid();
+    write([&](Field &field) {
+        if (!m_dateTyped)
+            field.setAsDate(d);
+    });
+}
+
+void FieldLink::settleTypedDate(const QString &text)
+{
+    if (!m_dateTyped)
+        return;
+    m_dateTyped = false;
+    const QString before = m_before;
+    write([&](Field &field) { field.setAsString(before); });
+    if (m_source)
+        m_source->reportError(QStringLiteral("'%1' is not a valid date").arg(text.trimmed()));
+}
+
+void FieldLink::forgetTypedDate()
+{
+    m_dateTyped = false;
+    m_before = QString();
 }

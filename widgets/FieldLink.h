@@ -36,6 +36,16 @@ public:
     // so what the user is typing stays as it is.
     bool isWriting() const { return m_writing; }
 
+    // A date typed into the control (in format): each complete date is stored as it is
+    // typed, so a button that takes no focus stores it too; a text that names no date
+    // waits for the control to be left.
+    void typeDate(const QString &text, const QString &format);
+    // The control is left (or Return pressed): a typed text that named no date is refused
+    // with an error, the field getting back the date it had before the typing.
+    void settleTypedDate(const QString &text);
+    // The control shows the field anew: no typing is pending.
+    void forgetTypedDate();
+
 Q_SIGNALS:
     // After a control stored a value into the pending record.
     void written();
@@ -49,4 +59,6 @@ private:
     std::function<void()> m_show;
     QList<QMetaObject::Connection> m_connections;
     bool m_writing = false;
+    bool m_dateTyped = false; // a typed text that names no date waits
+    QString m_before;         // the field's value when the typing began; null when none
 };
