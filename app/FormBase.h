@@ -10,6 +10,15 @@ class TfmMain;
 struct ProgramTables;
 struct SharedSettings;
 
+// A new child widget with its object name, by which tests and the layout code find it.
+template<typename W>
+W *named(QWidget *parent, const char *name)
+{
+    auto *w = new W(parent);
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+
 // A window of the program: created once at start, shown and hidden, never created
 // again; it works on the program's tables and shared settings.
 class TfmForm : public QDialog

@@ -24,14 +24,6 @@
 
 namespace {
 
-template<typename W>
-W *named(QWidget *parent, const char *name)
-{
-    auto *w = new W(parent);
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
-
 // The layout at the top of a column, the free room below it.
 QVBoxLayout *topAligned(QLayout *layout)
 {

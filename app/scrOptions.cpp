@@ -20,18 +20,6 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-namespace {
-
-template<typename W>
-W *named(QWidget *parent, const char *name)
-{
-    auto *w = new W(parent);
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
-
-} // namespace
-
 TfmOptions::TfmOptions(TfmMain &main) : TfmForm(main, QStringLiteral("Options"))
 {
     resize(440, 520);

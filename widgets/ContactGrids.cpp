@@ -37,14 +37,14 @@ GridColumns selectListColumns()
 GridColumns mergeListColumns()
 {
     return {
-        {QStringLiteral("Qso_date"), QStringLiteral("Date"), 15},
-        {QStringLiteral("Time_on"), QStringLiteral("Time On"), 13},
-        {QStringLiteral("Call"), QStringLiteral("Call"), 12},
-        {QStringLiteral("Band"), QStringLiteral("Band"), 8},
-        {QStringLiteral("Mode"), QStringLiteral("Mode"), 10},
-        {QStringLiteral("Freq"), QStringLiteral("Freq"), 10},
-        {QStringLiteral("Qsl_rcvd"), QStringLiteral("QSL Rcvd"), 8},
-        {QStringLiteral("Qsl_sent"), QStringLiteral("QSL Sent"), 7},
+        {ContactField::QsoDate, QStringLiteral("Date"), 15},
+        {ContactField::TimeOn, QStringLiteral("Time On"), 13},
+        {ContactField::Call, QStringLiteral("Call"), 12},
+        {ContactField::Band, QStringLiteral("Band"), 8},
+        {ContactField::Mode, QStringLiteral("Mode"), 10},
+        {ContactField::Freq, QStringLiteral("Freq"), 10},
+        {ContactField::QslRcvd, QStringLiteral("QSL Rcvd"), 8},
+        {ContactField::QslSent, QStringLiteral("QSL Sent"), 7},
     };
 }
 
